@@ -1,0 +1,61 @@
+#pragma once
+
+// Command line shared by the examples: with no arguments an example runs until Escape or window
+// close; with --frames N --save FILE.ppm|FILE.bmp it draws N frames, saves the last one and exits.
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "DrawingWindow.h"
+
+struct ExampleOptions {
+  long frames = -1;  // -1: run until the user quits
+  std::string savePath;
+
+  static ExampleOptions parse(int argc, char* argv[]) {
+    ExampleOptions options;
+    for (int i = 1; i < argc; ++i) {
+      const std::string arg = argv[i];
+      if (arg == "--frames" && i + 1 < argc) {
+        char* end = nullptr;
+        options.frames = std::strtol(argv[++i], &end, 10);
+        if (*end != '\0' || options.frames < 1) usage(argv[0]);
+      } else if (arg == "--save" && i + 1 < argc) {
+        options.savePath = argv[++i];
+        if (!endsWith(options.savePath, ".ppm") && !endsWith(options.savePath, ".bmp")) {
+          usage(argv[0]);
+        }
+      } else {
+        usage(argv[0]);
+      }
+    }
+    if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0]);
+    return options;
+  }
+
+  bool keepGoing(long frame) const { return frames < 0 || frame < frames; }
+
+  // Saves the frame when asked to; the process's exit status.
+  int finish(const DrawingWindow& window) const {
+    if (savePath.empty()) return 0;
+    const bool saved =
+        endsWith(savePath, ".bmp") ? window.saveBMP(savePath) : window.savePPM(savePath);
+    if (!saved) {
+      std::cerr << "could not save " << savePath << "\n";
+      return 1;
+    }
+    std::cout << "saved " << savePath << "\n";
+    return 0;
+  }
+
+ private:
+  static bool endsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
+  }
+  [[noreturn]] static void usage(const char* program) {
+    std::cerr << "usage: " << program << " [--frames N --save FILE.ppm|FILE.bmp]\n";
+    std::exit(2);
+  }
+};

@@ -1,0 +1,27 @@
+# Installs the Debian packages named as arguments when any is missing: with apt-get when run as
+# root, otherwise by printing the exact command to run. Sourced by the other scripts.
+
+ensure_packages() {
+  local missing=() package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them with:" >&2
+    echo "  sudo apt-get update && sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  echo "Installing missing Debian packages: ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# What building the library and its examples needs.
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libglm-dev)
+# What running the examples without a display needs.
+HEADLESS_PACKAGES=(xvfb xauth)

@@ -1,0 +1,207 @@
+// The drawing window in-process, on SDL's offscreen video driver (set by the test harness).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CoutCapture.h"
+#include "DrawingWindow.h"
+#include "SdlShim.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const Calls kOpenCalls = {
+    "SDL_Init(0x21)",
+    "SDL_CreateWindow(RASTERPAD, 0x1fff0000, 0x1fff0000, 640, 480, 0x2)",
+    "SDL_CreateRenderer(window, -1, 0x1)",
+    "SDL_SetHint(SDL_RENDER_SCALE_QUALITY, linear)",
+    "SDL_RenderSetLogicalSize(renderer, 640, 480)",
+    "SDL_CreateTexture(renderer, 0x16362004, 0, 640, 480)",
+};
+
+class OpenWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shim::reset();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
+
+  void push(Uint32 type, SDL_Keycode key = SDLK_UNKNOWN) {
+    SDL_Event event{};
+    event.type = type;
+    event.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  }
+
+  DrawingWindow window{640, 480, false};
+};
+
+TEST(DrawingWindowPlaceholder, HasNoFrameAndTakesTheOutOfRangePath) {
+  DrawingWindow placeholder;
+  EXPECT_EQ(placeholder.width, 0u);
+  EXPECT_EQ(placeholder.height, 0u);
+  EXPECT_EQ(placeholder.window, nullptr);
+  EXPECT_EQ(placeholder.renderer, nullptr);
+  EXPECT_EQ(placeholder.texture, nullptr);
+  EXPECT_TRUE(placeholder.pixelBuffer.empty());
+  EXPECT_TRUE(placeholder.isOpen());
+
+  CoutCapture out;
+  placeholder.setPixelColour(0, 0, 0xFF00FF00);
+  EXPECT_EQ(placeholder.getPixelColour(0, 0), 0xFFFFFFFFu);
+  EXPECT_EQ(out.text(), "0,0 not on visible screen area\n0,0 not on visible screen area\n");
+}
+
+TEST(DrawingWindowOpening, RejectsSizesWhosePixelCountIsNegativeOrOverflows) {
+  struct Size {
+    int width, height;
+  };
+  for (const Size size : {Size{-1, 10}, Size{10, -1}, Size{-2, -3}, Size{65536, 32768},
+                          Size{46341, 46341}, Size{2147483647, 2}}) {
+    SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+    shim::reset();
+    CoutCapture out;
+    EXPECT_THROW(DrawingWindow(size.width, size.height, false), std::length_error);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(shim::calls(), Calls{}) << "SDL was touched";
+  }
+}
+
+TEST(DrawingWindowOpening, MakesTheSetupCallsInOrderWithTheirArguments) {
+  for (const bool fullScreen : {false, true}) {
+    SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
+    shim::reset();
+    CoutCapture out;
+    DrawingWindow window(640, 480, fullScreen);
+    Calls expected = kOpenCalls;
+    if (fullScreen)
+      expected[1] = "SDL_CreateWindow(RASTERPAD, 0x1fff0000, 0x1fff0000, 640, 480, 0x1003)";
+    EXPECT_EQ(shim::calls(), expected);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_NE(window.window, nullptr);
+    EXPECT_NE(window.renderer, nullptr);
+    EXPECT_NE(window.texture, nullptr);
+    EXPECT_EQ(SDL_GetWindowFlags(window.window) & SDL_WINDOW_FULLSCREEN_DESKTOP,
+              fullScreen ? Uint32{SDL_WINDOW_FULLSCREEN_DESKTOP} : Uint32{0});
+  }
+}
+
+TEST_F(OpenWindow, StartsOpenWithAnAllZeroFrameOfTheRequestedSize) {
+  EXPECT_EQ(window.width, 640u);
+  EXPECT_EQ(window.height, 480u);
+  ASSERT_EQ(window.pixelBuffer.size(), 640u * 480u);
+  for (const uint32_t pixel : window.pixelBuffer) ASSERT_EQ(pixel, 0u);
+  EXPECT_TRUE(window.isOpen());
+  EXPECT_STREQ(SDL_GetWindowTitle(window.window), "RASTERPAD");
+}
+
+TEST_F(OpenWindow, PixelAccessWritesInsideTheFrameAndReportsOutside) {
+  constexpr size_t kMinusOne = static_cast<size_t>(-1);
+  struct Case {
+    size_t x, y;
+    const char* line;  // nullptr: in range
+  };
+  const Case cases[] = {
+      {0, 0, nullptr},
+      {639, 0, nullptr},
+      {0, 479, nullptr},
+      {639, 479, nullptr},
+      {640, 12, "640,12 not on visible screen area\n"},
+      {640, 0, "640,0 not on visible screen area\n"},
+      {0, 480, "0,480 not on visible screen area\n"},
+      {kMinusOne, 5, "18446744073709551615,5 not on visible screen area\n"},
+      {5, kMinusOne, "5,18446744073709551615 not on visible screen area\n"},
+  };
+  uint32_t colour = 0x01020304;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+    const std::vector<uint32_t> before = window.pixelBuffer;
+    colour += 0x11111111;
+    CoutCapture out;
+    window.setPixelColour(c.x, c.y, colour);
+    const uint32_t read = window.getPixelColour(c.x, c.y);
+    if (c.line == nullptr) {
+      EXPECT_EQ(out.text(), "");
+      EXPECT_EQ(read, colour);
+      EXPECT_EQ(window.pixelBuffer[c.y * 640 + c.x], colour);
+    } else {
+      EXPECT_EQ(out.text(), std::string(c.line) + c.line);
+      EXPECT_EQ(read, 0xFFFFFFFFu);
+      EXPECT_EQ(window.pixelBuffer, before);
+    }
+  }
+  EXPECT_EQ(window.pixelBuffer.back(), window.getPixelColour(639, 479));
+}
+
+TEST_F(OpenWindow, PixelsRoundTripExactlyWithAlpha) {
+  const uint32_t values[] = {0x00000000, 0xFF000000, 0x00FFFFFF,
+                             0x12345678, 0x80FF00FF, 0xFFFFFFFF};
+  size_t x = 0;
+  for (const uint32_t value : values) window.setPixelColour(x++, 7, value);
+  x = 0;
+  for (const uint32_t value : values) EXPECT_EQ(window.getPixelColour(x++, 7), value);
+}
+
+TEST_F(OpenWindow, ClearPixelsZeroesEveryPixel) {
+  for (size_t i = 0; i < window.pixelBuffer.size(); ++i) {
+    window.pixelBuffer[i] = static_cast<uint32_t>(i * 2654435761u) | 1u;
+  }
+  window.clearPixels();
+  ASSERT_EQ(window.pixelBuffer.size(), 640u * 480u);
+  for (const uint32_t pixel : window.pixelBuffer) ASSERT_EQ(pixel, 0u);
+}
+
+TEST_F(OpenWindow, RenderFrameUploadsTheWholeFrameAndPresentsIt) {
+  window.setPixelColour(3, 4, 0xFFABCDEF);
+  const std::vector<uint32_t> before = window.pixelBuffer;
+  shim::reset();
+  window.renderFrame();
+  EXPECT_EQ(
+      shim::calls(),
+      (Calls{"SDL_UpdateTexture(texture, NULL, 2560)", "SDL_RenderClear(renderer)",
+             "SDL_RenderCopy(renderer, texture, NULL, NULL)", "SDL_RenderPresent(renderer)"}));
+  EXPECT_EQ(shim::lastUploadedPixels(), window.pixelBuffer.data());
+  EXPECT_EQ(window.pixelBuffer, before);
+}
+
+TEST_F(OpenWindow, PollReturnsFalseOnAnEmptyQueue) {
+  SDL_Event event;
+  EXPECT_FALSE(window.pollForInputEvents(event));
+}
+
+TEST_F(OpenWindow, PollHandsOverTheFirstPendingEventAndDropsTheRest) {
+  push(SDL_MOUSEMOTION);
+  push(SDL_KEYDOWN, SDLK_a);
+  push(SDL_MOUSEBUTTONDOWN);
+  SDL_Event event{};
+  ASSERT_TRUE(window.pollForInputEvents(event));
+  EXPECT_EQ(event.type, SDL_MOUSEMOTION);
+  EXPECT_FALSE(window.pollForInputEvents(event));
+}
+
+TEST_F(OpenWindow, QuitRequestsBehindTheFirstEventAreLost) {
+  for (const Uint32 quit : {Uint32{SDL_QUIT}, Uint32{SDL_KEYDOWN}}) {
+    push(SDL_MOUSEMOTION);
+    push(quit, SDLK_ESCAPE);
+    SDL_Event event{};
+    ASSERT_TRUE(window.pollForInputEvents(event));  // still running: the process went on
+    EXPECT_EQ(event.type, SDL_MOUSEMOTION);
+    EXPECT_FALSE(window.pollForInputEvents(event));
+  }
+}
+
+TEST_F(OpenWindow, ReleasingEscapeDoesNotQuit) {
+  push(SDL_KEYUP, SDLK_ESCAPE);
+  SDL_Event event{};
+  ASSERT_TRUE(window.pollForInputEvents(event));
+  EXPECT_EQ(event.type, SDL_KEYUP);
+  EXPECT_EQ(event.key.keysym.sym, SDLK_ESCAPE);
+  EXPECT_TRUE(window.isOpen());
+}
+
+}  // namespace

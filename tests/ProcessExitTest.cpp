@@ -1,0 +1,122 @@
+// Paths that end the process, each run as a child process of the scenarios program: exact
+// standard output and exit status, with the SDL calls it made read from its standard error.
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace {
+
+ChildResult scenario(std::vector<std::string> args, const std::string& videoDriver = "offscreen") {
+  args.insert(args.begin(), SCENARIOS_PATH);
+  ChildOptions options;
+  options.environment = {{"SDL_VIDEODRIVER", videoDriver}};
+  return runChild(args, options);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// The error text SDL itself gives when asked to open a window on the named video driver.
+std::string sdlErrorOpeningWith(const char* driver) {
+  const char* previous = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = previous != nullptr ? previous : "";
+  setenv("SDL_VIDEODRIVER", driver, 1);
+  std::string error;
+  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
+    error = SDL_GetError();
+  } else {
+    SDL_Window* window = SDL_CreateWindow("probe", 0, 0, 64, 48, SDL_WINDOW_OPENGL);
+    error = window == nullptr ? SDL_GetError() : "(opened)";
+    if (window != nullptr) SDL_DestroyWindow(window);
+  }
+  SDL_Quit();
+  if (previous != nullptr) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  return error;
+}
+
+const char* const kTeardown =
+    "SDL_DestroyTexture(texture)\n"
+    "SDL_DestroyRenderer(renderer)\n"
+    "SDL_DestroyWindow(window)\n"
+    "SDL_Quit()\n";
+
+TEST(QuitPath, QuitEventTearsDownInOrderPrintsExitingAndEndsWithZero) {
+  const ChildResult result = scenario({"quit"});
+  EXPECT_EQ(result.out, "Exiting\n");
+  EXPECT_EQ(result.exitStatus, 0);
+  const size_t teardown = result.err.size() - std::string(kTeardown).size();
+  EXPECT_EQ(result.err.substr(teardown), kTeardown) << result.err;
+}
+
+TEST(QuitPath, EscapeKeyDownQuitsWhateverModifiersAndRepeat) {
+  struct Case {
+    const char* mod;
+    const char* repeat;
+  };
+  const std::string shift = std::to_string(KMOD_LSHIFT);
+  for (const Case c : {Case{"0", "0"}, Case{shift.c_str(), "0"}, Case{shift.c_str(), "1"}}) {
+    SCOPED_TRACE(std::string("mod ") + c.mod + " repeat " + c.repeat);
+    const ChildResult result = scenario({"escape", c.mod, c.repeat});
+    EXPECT_EQ(result.out, "Exiting\n");
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(contains(result.err, kTeardown)) << result.err;
+  }
+}
+
+TEST(PrintMessageAndQuit, EndsWithStatusByDetail) {
+  struct Case {
+    const char* message;
+    const char* detail;
+    const char* out;
+    int status;
+  };
+  for (const Case c : {Case{"Bye", "--null", "Bye\n", 0}, Case{"Exiting", "--null", "Exiting\n", 0},
+                       Case{"Broken: ", "", "Broken:  \n", 1},
+                       Case{"Oops", "the reason", "Oops the reason\n", 1}}) {
+    SCOPED_TRACE(c.out);
+    const ChildResult result = scenario({"message", c.message, c.detail});
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.exitStatus, c.status);
+  }
+}
+
+TEST(SetupFailure, EachStepPrintsItsMessageWithSdlsErrorAndEndsWithOne) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string driver;
+    std::string out;
+  };
+  const std::vector<Case> cases = {
+      {{"open", "320", "240", "0"},
+       "no-such-driver",
+       "Could not initialise SDL:  " + sdlErrorOpeningWith("no-such-driver") + "\n"},
+      {{"open", "320", "240", "0"},
+       "dummy",
+       "Could not set video mode:  " + sdlErrorOpeningWith("dummy") + "\n"},
+      {{"--fail", "SDL_CreateRenderer", "open", "320", "240", "0"},
+       "offscreen",
+       "Could not create renderer:  injected failure in SDL_CreateRenderer\n"},
+      {{"--fail", "SDL_CreateTexture", "open", "320", "240", "1"},
+       "offscreen",
+       "Could not allocate texture:  injected failure in SDL_CreateTexture\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out);
+    const ChildResult result = scenario(c.args, c.driver);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.exitStatus, 1);
+    // Nothing that earlier steps made is torn down, and SDL is not shut down.
+    EXPECT_FALSE(contains(result.err, "Destroy")) << result.err;
+    EXPECT_FALSE(contains(result.err, "SDL_Quit")) << result.err;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// What reaches a real X display (run under xvfb-run): the window shows the frame's pixels.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DrawingWindow.h"
+
+namespace {
+
+// A window dump in X's own XWD format: a header of big-endian 32-bit fields, a colour map, then
+// the pixels. Read here directly, for 32-bit pixels, so no converter stands between screen and
+// test.
+struct WindowDump {
+  uint32_t field(size_t index) const {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + 4 * index;
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+  }
+  uint32_t width() const { return field(4); }
+  uint32_t height() const { return field(5); }
+  bool lsbFirst() const { return field(7) == 0; }
+  uint32_t bitsPerPixel() const { return field(11); }
+  uint32_t pixel(size_t x, size_t y) const {
+    const size_t start = field(0) + field(19) * 12 + y * field(12) + x * 4;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + start;
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+  }
+  std::string data;
+};
+
+TEST(Screen, WindowShowsTheRenderedFrame) {
+  DrawingWindow window(160, 120, false);
+  for (size_t y = 0; y < window.height; ++y) {
+    for (size_t x = 0; x < window.width; ++x) {
+      const uint32_t red = static_cast<uint32_t>(x * 255 / 159);
+      const uint32_t green = static_cast<uint32_t>(y * 255 / 119);
+      const uint32_t blue = ((x / 8 + y / 8) % 2) * 255;
+      window.setPixelColour(x, y, 0xFF000000 | red << 16 | green << 8 | blue);
+    }
+  }
+  // Present a few times while the X server maps the window.
+  for (int i = 0; i < 20; ++i) {
+    SDL_PumpEvents();
+    window.renderFrame();
+    SDL_Delay(20);
+  }
+
+  const ChildResult shot = runChild({"xwd", "-silent", "-name", "RASTERPAD"});
+  ASSERT_EQ(shot.exitStatus, 0) << shot.err;
+  const WindowDump dump{shot.out};
+  ASSERT_GE(dump.data.size(), 100u);
+  ASSERT_EQ(dump.width(), window.width);
+  ASSERT_EQ(dump.height(), window.height);
+  ASSERT_EQ(dump.bitsPerPixel(), 32u);
+  ASSERT_TRUE(dump.lsbFirst());
+  ASSERT_GE(dump.data.size(), dump.field(0) + dump.field(19) * 12 + dump.height() * dump.field(12));
+  size_t wrong = 0;
+  for (size_t y = 0; y < window.height; ++y) {
+    for (size_t x = 0; x < window.width; ++x) {
+      const uint32_t shown = 0xFF000000u | (dump.pixel(x, y) & 0x00FFFFFFu);
+      if (shown != window.getPixelColour(x, y)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0u) << "pixels on screen differing from the frame";
+}
+
+}  // namespace
