@@ -1,0 +1,26 @@
+#pragma once
+
+// A colour as a renderer's model carries it: an optional name (as material files give it) and
+// three 32-bit channels, 0 to 255 for displayable colours. The default is an unnamed black.
+// Its text form is "name [red, green, blue]", or "[red, green, blue]" without a name.
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+
+class Colour {
+ public:
+  std::string name;
+  int32_t red;
+  int32_t green;
+  int32_t blue;
+
+  Colour();
+  Colour(int32_t r, int32_t g, int32_t b);
+  Colour(std::string n, int32_t r, int32_t g, int32_t b);
+
+  // The opaque packed pixel 0xFFRRGGBB, each channel clamped to 0..255.
+  uint32_t packed() const;
+};
+
+std::ostream& operator<<(std::ostream& os, const Colour& colour);
