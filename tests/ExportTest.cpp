@@ -1,0 +1,213 @@
+// Saving the frame as PPM and BMP: exact bytes, independent decoders, and failures reported.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "CoutCapture.h"
+#include "DrawingWindow.h"
+#include "SdlShim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Red, green, blue bytes of a packed pixel, in that order.
+std::string rgb(uint32_t pixel) {
+  return {static_cast<char>(pixel >> 16), static_cast<char>(pixel >> 8), static_cast<char>(pixel)};
+}
+
+std::string expectedPpm(const DrawingWindow& window) {
+  std::string bytes =
+      "P6\n" + std::to_string(window.width) + " " + std::to_string(window.height) + "\n255\n";
+  for (const uint32_t pixel : window.pixelBuffer) bytes += rgb(pixel);
+  return bytes;
+}
+
+// Pixels as an independent decoder sees them: a binary PPM with one byte per sample.
+std::vector<uint32_t> decodePpm(const std::string& bytes, size_t width, size_t height) {
+  std::istringstream in(bytes);
+  std::string magic;
+  size_t w = 0, h = 0, maximum = 0;
+  in >> magic >> w >> h >> maximum;
+  in.get();
+  if (magic != "P6" || w != width || h != height || maximum != 255) return {};
+  std::vector<uint32_t> pixels(width * height);
+  for (uint32_t& pixel : pixels) {
+    unsigned char sample[3];
+    in.read(reinterpret_cast<char*>(sample), 3);
+    pixel = uint32_t{sample[0]} << 16 | uint32_t{sample[1]} << 8 | sample[2];
+  }
+  return in ? pixels : std::vector<uint32_t>{};
+}
+
+class Export : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/drawing-export-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    shim::reset();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // A frame whose pixels differ in every channel, alpha included, with 0x0A bytes among them.
+  static void fillPattern(DrawingWindow& window, uint32_t seed) {
+    for (size_t i = 0; i < window.pixelBuffer.size(); ++i) {
+      window.pixelBuffer[i] = (static_cast<uint32_t>(i) + seed) * 2654435761u;
+    }
+    window.pixelBuffer[0] = 0x0A0A0A0A;
+  }
+
+  bool save(const DrawingWindow& window, const std::string& format, const fs::path& path) {
+    return format == "ppm" ? window.savePPM(path) : window.saveBMP(path);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Export, PpmOfTwoPixelsIsExactlySeventeenBytes) {
+  DrawingWindow window(2, 1, false);
+  window.setPixelColour(0, 0, 0xFF102030);
+  window.setPixelColour(1, 0, 0x00A0B0C0);
+  ASSERT_TRUE(window.savePPM(dir / "two.ppm"));
+  EXPECT_EQ(readFile(dir / "two.ppm"), std::string("P6\n2 1\n255\n\x10\x20\x30\xA0\xB0\xC0", 17));
+}
+
+TEST_F(Export, PpmHoldsTheHeaderAndEveryPixelsRedGreenBlue) {
+  DrawingWindow window(320, 240, false);
+  fillPattern(window, 1);
+  ASSERT_TRUE(window.savePPM(dir / "frame.ppm"));
+  const std::string bytes = readFile(dir / "frame.ppm");
+  ASSERT_EQ(bytes.size(), 230415u);
+  EXPECT_EQ(bytes.substr(0, 15), "P6\n320 240\n255\n");
+  EXPECT_EQ(bytes.substr(15, 3), "\n\n\n");  // 0x0A samples written unchanged
+  EXPECT_EQ(bytes, expectedPpm(window));
+}
+
+TEST_F(Export, BmpDecodesToTheFrameWithSdlAndWithAnIndependentReader) {
+  DrawingWindow window(97, 61, false);  // odd width: rows of a 24-bit reading would be padded
+  fillPattern(window, 7);
+  const fs::path path = dir / "frame.bmp";
+  ASSERT_TRUE(window.saveBMP(path));
+
+  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  ASSERT_NE(loaded, nullptr) << SDL_GetError();
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  ASSERT_NE(argb, nullptr) << SDL_GetError();
+  size_t differing = 0;
+  for (size_t y = 0; y < window.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(argb->pixels) +
+                                                        y * static_cast<size_t>(argb->pitch));
+    for (size_t x = 0; x < window.width; ++x) {
+      if (row[x] != window.getPixelColour(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0u) << "pixels SDL reads back differently, alpha included";
+  SDL_FreeSurface(argb);
+  SDL_FreeSurface(loaded);
+
+  const ChildResult decoded = runChild({"bmptopnm", path.string()});
+  ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
+  std::vector<uint32_t> expected;
+  for (const uint32_t pixel : window.pixelBuffer) expected.push_back(pixel & 0x00FFFFFF);
+  EXPECT_EQ(decodePpm(decoded.out, window.width, window.height), expected);
+}
+
+TEST_F(Export, BmpIsWrittenBySdlFromASurfaceOverTheFrameWhichIsThenFreed) {
+  DrawingWindow window(320, 240, false);
+  shim::reset();
+  const fs::path path = dir / "frame.bmp";
+  ASSERT_TRUE(window.saveBMP(path));
+  EXPECT_EQ(shim::calls(),
+            (std::vector<std::string>{
+                "SDL_CreateRGBSurfaceFrom(320, 240, 32, 1280, 0xff0000, 0xff00, 0xff, 0xff000000)",
+                "SDL_RWFromFile(" + path.string() + ", wb)", "SDL_SaveBMP_RW(surface, stream, 1)",
+                "SDL_FreeSurface(surface)"}));
+}
+
+TEST_F(Export, SavingReplacesTheFileAndReadsTheFrameAsItIsNow) {
+  for (const std::string format : {"ppm", "bmp"}) {
+    SCOPED_TRACE(format);
+    DrawingWindow window(64, 48, false);
+    const fs::path path = dir / ("frame." + format);
+    writeFile(path, std::string(100000, 'x'));  // an older, larger file
+    fillPattern(window, 3);
+    ASSERT_TRUE(save(window, format, path));
+    fillPattern(window, 4);
+    window.renderFrame();
+    window.setPixelColour(5, 6, 0xFF123456);  // after the last renderFrame
+    const std::vector<uint32_t> frame = window.pixelBuffer;
+    shim::reset();
+    CoutCapture out;
+    ASSERT_TRUE(save(window, format, path));
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(window.pixelBuffer, frame);
+    for (const std::string& call : shim::calls()) {
+      EXPECT_EQ(call.find("Render"), std::string::npos) << "saving touched the screen: " << call;
+      EXPECT_EQ(call.find("Texture"), std::string::npos) << "saving touched the screen: " << call;
+    }
+
+    const fs::path reference = dir / ("reference." + format);
+    if (format == "ppm") {
+      EXPECT_EQ(readFile(path), expectedPpm(window));
+    } else {
+      SDL_Surface* surface =
+          SDL_CreateRGBSurfaceFrom(window.pixelBuffer.data(), 64, 48, 32, 256, 0x00FF0000,
+                                   0x0000FF00, 0x000000FF, 0xFF000000);
+      ASSERT_EQ(SDL_SaveBMP(surface, reference.c_str()), 0);
+      SDL_FreeSurface(surface);
+      EXPECT_EQ(readFile(path), readFile(reference));
+    }
+  }
+}
+
+TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
+  struct Case {
+    const char* what;
+    std::string path;
+    const char* failing;  // SDL function made to fail, or nullptr
+    bool existsBefore;
+  };
+  const std::vector<Case> cases = {
+      {"missing directory", (dir / "missing" / "frame").string(), nullptr, false},
+      {"a directory", dir.string(), nullptr, true},
+      {"a full device", "/dev/full", nullptr, true},
+      {"no surface", (dir / "no-surface").string(), "SDL_CreateRGBSurfaceFrom", false},
+      {"no file stream", (dir / "no-stream").string(), "SDL_RWFromFile", false},
+  };
+  DrawingWindow window(64, 48, false);
+  fillPattern(window, 5);
+  for (const Case& c : cases) {
+    for (const std::string format : {"ppm", "bmp"}) {
+      if (c.failing != nullptr && format == "ppm") continue;  // PPM uses no SDL
+      SCOPED_TRACE(std::string(c.what) + " " + format);
+      shim::reset();
+      if (c.failing != nullptr) shim::fail(c.failing);
+      CoutCapture out;
+      EXPECT_FALSE(save(window, format, c.path));
+      EXPECT_EQ(out.text(), "");
+      EXPECT_EQ(fs::exists(c.path), c.existsBefore);
+    }
+  }
+  shim::reset();
+  EXPECT_TRUE(fs::is_directory(dir));
+}
+
+}  // namespace
