@@ -34,7 +34,16 @@ struct ExampleOptions {
     return options;
   }
 
-  bool keepGoing(long frame) const { return frames < 0 || frame < frames; }
+  // True while another frame is to be drawn. Interactively, it also holds the loop to about 60
+  // frames a second, so animations run at the same pace on any machine.
+  bool keepGoing(long frame) {
+    if (frames >= 0) return frame < frames;
+    const Uint64 due = lastFrameTicks + 16;
+    const Uint64 now = SDL_GetTicks64();
+    if (now < due) SDL_Delay(static_cast<Uint32>(due - now));
+    lastFrameTicks = SDL_GetTicks64();
+    return true;
+  }
 
   // Saves the frame when asked to; the process's exit status.
   int finish(const DrawingWindow& window) const {
@@ -50,6 +59,8 @@ struct ExampleOptions {
   }
 
  private:
+  Uint64 lastFrameTicks = 0;
+
   static bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -39,7 +39,7 @@ void draw(DrawingWindow& window, long frame) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const ExampleOptions options = ExampleOptions::parse(argc, argv);
+  ExampleOptions options = ExampleOptions::parse(argc, argv);
   DrawingWindow window(kWidth, kHeight, false);
   SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {

@@ -1,0 +1,135 @@
+// Each example run headless with --frames and --save: its saved frame shows that it drew.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Image {
+  size_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+  uint32_t at(size_t x, size_t y) const { return pixels[y * width + x]; }
+};
+
+Image readPpm(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Image image;
+  size_t maximum = 0;
+  in >> magic >> image.width >> image.height >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255) return {};
+  image.pixels.resize(image.width * image.height);
+  for (uint32_t& pixel : image.pixels) {
+    unsigned char rgb[3];
+    in.read(reinterpret_cast<char*>(rgb), 3);
+    pixel = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
+  }
+  return in ? image : Image{};
+}
+
+class Examples : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/drawing-examples-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the example for `frames` frames, saving to `file` in the test's directory.
+  Image run(const std::string& example, int frames, const std::string& file = "frame.ppm") {
+    const ChildResult result =
+        runExample(example, {"--frames", std::to_string(frames), "--save", (dir / file).string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "saved " + (dir / file).string() + "\n");
+    return readPpm(dir / file);
+  }
+
+  static ChildResult runExample(const std::string& example, std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(EXAMPLES_DIR) + "/" + example);
+    ChildOptions options;
+    options.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+    return runChild(args, options);
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Examples, GradientCornersHoldTheirColours) {
+  const Image image = run("gradient", 3);
+  ASSERT_EQ(image.width, 320u);
+  EXPECT_EQ(image.at(0, 0), 0xFF0000u);
+  EXPECT_EQ(image.at(319, 0), 0xFFFF00u);
+  EXPECT_EQ(image.at(0, 239), 0x0000FFu);
+  EXPECT_EQ(image.at(319, 239), 0x00FF00u);
+}
+
+TEST_F(Examples, TrianglesAreFilledInsideAndNearerOnesWin) {
+  const Image image = run("triangles", 2);
+  ASSERT_EQ(image.width, 320u);
+  EXPECT_EQ(image.at(300, 20), 0x000000u) << "background";
+  EXPECT_EQ(image.at(40, 170), 0xE03030u) << "red triangle, nearer at the left";
+  EXPECT_EQ(image.at(130, 190), 0x30C050u) << "green triangle, nearer at the right";
+  EXPECT_EQ(image.at(10, 10), 0xFFFFFFu) << "where the lines start";
+  const uint32_t texel = image.at(247, 165);
+  EXPECT_TRUE(texel == 0xFFE0A0u || (texel & 0xFF00FFu) == 0x000080u) << std::hex << texel;
+}
+
+TEST_F(Examples, RasterAndRayTracedFramesCoverTheSamePixels) {
+  const Image raster = run("raster", 1, "raster.ppm");
+  const Image traced = run("raytrace", 12, "raytrace.ppm");
+  ASSERT_EQ(raster.pixels.size(), 320u * 240u);
+  ASSERT_EQ(traced.pixels.size(), raster.pixels.size());
+  const uint32_t background = 0x101828;
+  size_t covered = 0, disagreeing = 0;
+  for (size_t i = 0; i < raster.pixels.size(); ++i) {
+    const bool inRaster = raster.pixels[i] != background;
+    covered += inRaster;
+    disagreeing += inRaster != (traced.pixels[i] != background);
+  }
+  EXPECT_GT(covered, raster.pixels.size() / 5);
+  EXPECT_LE(disagreeing, covered / 200) << "of " << covered << " covered pixels";
+}
+
+TEST_F(Examples, SaveAsBmpToo) {
+  const ChildResult result =
+      runExample("gradient", {"--frames", "1", "--save", (dir / "frame.bmp").string()});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  std::ifstream in(dir / "frame.bmp", std::ios::binary);
+  std::string magic(2, '\0');
+  in.read(magic.data(), 2);
+  EXPECT_EQ(magic, "BM");
+}
+
+TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
+  const std::vector<std::vector<std::string>> cases = {{"--frames", "0", "--save", "a.ppm"},
+                                                       {"--frames", "x", "--save", "a.ppm"},
+                                                       {"--frames", "3", "--save", "a.png"},
+                                                       {"--frames", "3"},
+                                                       {"--save", "a.ppm"},
+                                                       {"--bogus"},
+                                                       {"--frames"}};
+  for (const std::string example : {"gradient", "triangles", "raster", "raytrace"}) {
+    for (const auto& args : cases) {
+      SCOPED_TRACE(example + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
+      const ChildResult result = runExample(example, args);
+      EXPECT_EQ(result.exitStatus, 2);
+      EXPECT_EQ(result.out, "");
+      EXPECT_NE(result.err.find("usage: "), std::string::npos) << result.err;
+    }
+  }
+}
+
+}  // namespace
