@@ -51,9 +51,9 @@ std::optional<Hit> nearest(const std::vector<ModelTriangle>& model, const glm::v
 }
 
 uint32_t trace(const std::vector<ModelTriangle>& model, int x, int y) {
-  const glm::vec3 direction =
-      glm::normalize(glm::vec3((x + 0.5f - kWidth / 2.0f) / kFocalLength,
-                               -(y + 0.5f - kHeight / 2.0f) / kFocalLength, -1.0f));
+  const glm::vec3 direction = glm::normalize(
+      glm::vec3((static_cast<float>(x) + 0.5f - kWidth / 2.0f) / kFocalLength,
+                -(static_cast<float>(y) + 0.5f - kHeight / 2.0f) / kFocalLength, -1.0f));
   const std::optional<Hit> hit =
       nearest(model, kCamera, direction, std::numeric_limits<float>::infinity());
   if (!hit) return kBackground;

@@ -35,9 +35,10 @@ std::vector<uint32_t> makeTexture() {
 
 void drawLine(DrawingWindow& window, const CanvasPoint& from, const CanvasPoint& to,
               uint32_t colour) {
-  const float steps = std::max({std::abs(to.x - from.x), std::abs(to.y - from.y), 1.0f});
-  for (float i = 0; i <= steps; ++i) {
-    const float t = i / steps;
+  const int steps = static_cast<int>(
+      std::ceil(std::max({std::abs(to.x - from.x), std::abs(to.y - from.y), 1.0f})));
+  for (int i = 0; i <= steps; ++i) {
+    const float t = static_cast<float>(i) / static_cast<float>(steps);
     window.setPixelColour(static_cast<size_t>(std::lround(from.x + (to.x - from.x) * t)),
                           static_cast<size_t>(std::lround(from.y + (to.y - from.y) * t)), colour);
   }

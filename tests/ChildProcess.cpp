@@ -49,6 +49,7 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     }
     dup2(errFd, 2);
     std::vector<char*> args;
+    args.reserve(argv.size() + 1);
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
     execvp(args[0], args.data());

@@ -148,10 +148,16 @@ TEST(TexturePointArithmetic, WorksComponentWise) {
   expectPoint(a - b, 1, 4);
   expectPoint(a * 2, 3, 4);
   expectPoint(2 * a, 3, 4);
-  expectPoint(a + a, 3, 4);
-  expectPoint(a - a, 0, 0);
-  expectPoint(a, 1.5f, 2);  // operands unchanged
+  expectPoint(a + a, 3, 4);  // NOLINT(misc-redundant-expression): the same object on both sides
+  expectPoint(a - a, 0, 0);  // NOLINT(misc-redundant-expression)
+  expectPoint(a, 1.5f, 2);   // operands unchanged
   expectPoint(b, 0.5f, -2);
+}
+
+uint32_t bits(float value) {
+  uint32_t word = 0;
+  std::memcpy(&word, &value, sizeof word);
+  return word;
 }
 
 TEST(TexturePointArithmetic, ScalingFromEitherSideIsBitEqual) {
@@ -160,7 +166,8 @@ TEST(TexturePointArithmetic, ScalingFromEitherSideIsBitEqual) {
     for (const float s : values) {
       const TexturePoint p(x, -x * 0.7f);
       const TexturePoint left = s * p, right = p * s;
-      EXPECT_EQ(std::memcmp(&left, &right, sizeof left), 0) << x << " * " << s;
+      EXPECT_EQ(bits(left.x), bits(right.x)) << x << " * " << s;
+      EXPECT_EQ(bits(left.y), bits(right.y)) << x << " * " << s;
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+// The linker's --wrap option fixes these names.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 extern "C" {
 int __real_SDL_Init(Uint32);
 SDL_Window* __real_SDL_CreateWindow(const char*, int, int, int, int, Uint32);
@@ -215,3 +217,4 @@ void __wrap_SDL_FreeSurface(SDL_Surface* surface) {
   __real_SDL_FreeSurface(surface);
 }
 }
+// NOLINTEND(bugprone-reserved-identifier)
