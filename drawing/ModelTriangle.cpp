@@ -2,35 +2,13 @@
 
 #include <utility>
 
-// Every glm::vec3 is zeroed explicitly: GLM's default constructor may leave it undefined.
-ModelTriangle::ModelTriangle()
-    : vertices{glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)},
-      extraVectors{glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)},
-      texturePoints{},
-      extraInteger(0),
-      colour(),
-      extraVector(0.0f),
-      extraWord1(0),
-      extraWord2(0),
-      extraByte1(false),
-      extraValue1(0),
-      extraValue2(0),
-      extraByte2(false) {}
+// Both constructors set every member in declaration order, from its initialiser in the class
+// unless given here: they differ only in the vertices and the colour.
+ModelTriangle::ModelTriangle() = default;
 
 ModelTriangle::ModelTriangle(const glm::vec3& v0, const glm::vec3& v1, const glm::vec3& v2,
                              Colour trigColour)
-    : vertices{v0, v1, v2},
-      extraVectors{glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)},
-      texturePoints{},
-      extraInteger(0),
-      colour(std::move(trigColour)),
-      extraVector(0.0f),
-      extraWord1(0),
-      extraWord2(0),
-      extraByte1(false),
-      extraValue1(0),
-      extraValue2(0),
-      extraByte2(false) {}
+    : vertices{v0, v1, v2}, colour(std::move(trigColour)) {}
 
 std::ostream& operator<<(std::ostream& os, const ModelTriangle& triangle) {
   for (const glm::vec3& vertex : triangle.vertices) {

@@ -15,18 +15,19 @@
 
 class ModelTriangle {
  public:
-  std::array<glm::vec3, 3> vertices;
-  std::array<glm::vec3, 3> extraVectors;
-  std::array<TexturePoint, 3> texturePoints;
-  int32_t extraInteger;
+  // Every glm::vec3 is zeroed explicitly: GLM's default constructor may leave it undefined.
+  std::array<glm::vec3, 3> vertices{glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)};
+  std::array<glm::vec3, 3> extraVectors{glm::vec3(0.0f), glm::vec3(0.0f), glm::vec3(0.0f)};
+  std::array<TexturePoint, 3> texturePoints{};
+  int32_t extraInteger = 0;
   Colour colour;
-  glm::vec3 extraVector;
-  uint64_t extraWord1;
-  uint64_t extraWord2;
-  bool extraByte1;
-  int32_t extraValue1;
-  int32_t extraValue2;
-  bool extraByte2;
+  glm::vec3 extraVector{0.0f};
+  uint64_t extraWord1 = 0;
+  uint64_t extraWord2 = 0;
+  bool extraByte1 = false;
+  int32_t extraValue1 = 0;
+  int32_t extraValue2 = 0;
+  bool extraByte2 = false;
 
   ModelTriangle();
   // Copies the vertices and moves the colour in: a named Colour passed in stays unchanged.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -41,13 +42,6 @@ Image readPpm(const fs::path& path) {
 
 class Examples : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/drawing-examples-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-  }
-  void TearDown() override { fs::remove_all(dir); }
-
   // Runs the example for `frames` frames, saving to `file` in the test's directory.
   Image run(const std::string& example, int frames, const std::string& file = "frame.ppm") {
     const ChildResult result =
@@ -64,7 +58,7 @@ class Examples : public ::testing::Test {
     return runChild(args, options);
   }
 
-  fs::path dir;
+  TempDir dir;
 };
 
 TEST_F(Examples, GradientCornersHoldTheirColours) {

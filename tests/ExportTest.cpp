@@ -14,6 +14,7 @@
 #include "CoutCapture.h"
 #include "DrawingWindow.h"
 #include "SdlShim.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -59,13 +60,7 @@ std::vector<uint32_t> decodePpm(const std::string& bytes, size_t width, size_t h
 
 class Export : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char name[] = "/tmp/drawing-export-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
-    shim::reset();
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  void SetUp() override { shim::reset(); }
 
   // A frame whose pixels differ in every channel, alpha included, with 0x0A bytes among them.
   static void fillPattern(DrawingWindow& window, uint32_t seed) {
@@ -79,7 +74,7 @@ class Export : public ::testing::Test {
     return format == "ppm" ? window.savePPM(path) : window.saveBMP(path);
   }
 
-  fs::path dir;
+  TempDir dir;
 };
 
 TEST_F(Export, PpmOfTwoPixelsIsExactlySeventeenBytes) {
@@ -187,7 +182,7 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
   };
   const std::vector<Case> cases = {
       {"missing directory", (dir / "missing" / "frame").string(), nullptr, false},
-      {"a directory", dir.string(), nullptr, true},
+      {"a directory", dir.path().string(), nullptr, true},
       {"a full device", "/dev/full", nullptr, true},
       {"no surface", (dir / "no-surface").string(), "SDL_CreateRGBSurfaceFrom", false},
       {"no file stream", (dir / "no-stream").string(), "SDL_RWFromFile", false},
@@ -207,7 +202,7 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
     }
   }
   shim::reset();
-  EXPECT_TRUE(fs::is_directory(dir));
+  EXPECT_TRUE(fs::is_directory(dir.path()));
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "CoutCapture.h"
 #include "DrawingWindow.h"
 #include "SdlShim.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -139,21 +140,17 @@ TEST(HostileCoordinates, FarOutsideTheFrameAreReportedOnce) {
 class HostilePaths : public ::testing::Test {
  protected:
   void SetUp() override {
-    char name[] = "/tmp/drawing-paths-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
     for (size_t i = 0; i < window.pixelBuffer.size(); ++i) {
       window.pixelBuffer[i] = 0xFF000000u | static_cast<uint32_t>(i * 7919);
     }
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   bool save(const std::string& format, const fs::path& path) {
     return format == "ppm" ? window.savePPM(path) : window.saveBMP(path);
   }
 
   DrawingWindow window{16, 8, false};
-  fs::path dir;
+  TempDir dir;
 };
 
 TEST_F(HostilePaths, UnwritablePlacesGiveFalseAndNoFile) {
@@ -201,9 +198,7 @@ TEST_F(HostilePaths, SavingThroughALinkReplacesTheFileItNames) {
 // Random frames from 1 x 1 to 97 x 61, saved as PPM and read back by netpbm's own converter
 // into the plain text form, compared pixel by pixel.
 TEST(PpmProperty, RandomFramesDecodeToTheirPixelsWithAnIndependentReader) {
-  char name[] = "/tmp/drawing-ppm-XXXXXX";
-  ASSERT_NE(mkdtemp(name), nullptr);
-  const fs::path dir = name;
+  const TempDir dir;
   std::mt19937 random(20261213);
   for (int round = 0; round < 30; ++round) {
     DrawingWindow frame;  // export reads only the size and the pixels
@@ -234,7 +229,6 @@ TEST(PpmProperty, RandomFramesDecodeToTheirPixelsWithAnIndependentReader) {
     ASSERT_TRUE(text);
     EXPECT_EQ(differing, 0u);
   }
-  fs::remove_all(dir);
 }
 
 }  // namespace
