@@ -23,5 +23,6 @@ ensure_packages() {
 
 # What building the library and its examples needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libglm-dev)
-# What running the examples without a display needs.
-HEADLESS_PACKAGES=(xvfb xauth)
+# What running without a display needs: a virtual X server, and Mesa's EGL and software OpenGL,
+# which SDL's offscreen driver uses for the window's OpenGL flag.
+HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
