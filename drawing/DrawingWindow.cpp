@@ -26,8 +26,7 @@ size_t checkedPixelCount(int width, int height) {
 DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
-      pixelBuffer(checkedPixelCount(w, h), 0),
-      windowOpen(true) {
+      pixelBuffer(checkedPixelCount(w, h), 0) {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
   }
