@@ -12,33 +12,11 @@
 
 #include "ChildProcess.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Image {
-  size_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;  // 0x00RRGGBB
-  uint32_t at(size_t x, size_t y) const { return pixels[y * width + x]; }
-};
-
-Image readPpm(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Image image;
-  size_t maximum = 0;
-  in >> magic >> image.width >> image.height >> maximum;
-  in.get();
-  if (magic != "P6" || maximum != 255) return {};
-  image.pixels.resize(image.width * image.height);
-  for (uint32_t& pixel : image.pixels) {
-    unsigned char rgb[3];
-    in.read(reinterpret_cast<char*>(rgb), 3);
-    pixel = uint32_t{rgb[0]} << 16 | uint32_t{rgb[1]} << 8 | rgb[2];
-  }
-  return in ? image : Image{};
-}
 
 class Examples : public ::testing::Test {
  protected:
@@ -48,7 +26,7 @@ class Examples : public ::testing::Test {
         runExample(example, {"--frames", std::to_string(frames), "--save", (dir / file).string()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "saved " + (dir / file).string() + "\n");
-    return readPpm(dir / file);
+    return parsePpm(readFile(dir / file));
   }
 
   static ChildResult runExample(const std::string& example, std::vector<std::string> args) {

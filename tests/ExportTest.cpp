@@ -15,15 +15,11 @@
 #include "DrawingWindow.h"
 #include "SdlShim.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 void writeFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -39,23 +35,6 @@ std::string expectedPpm(const DrawingWindow& window) {
       "P6\n" + std::to_string(window.width) + " " + std::to_string(window.height) + "\n255\n";
   for (const uint32_t pixel : window.pixelBuffer) bytes += rgb(pixel);
   return bytes;
-}
-
-// Pixels as an independent decoder sees them: a binary PPM with one byte per sample.
-std::vector<uint32_t> decodePpm(const std::string& bytes, size_t width, size_t height) {
-  std::istringstream in(bytes);
-  std::string magic;
-  size_t w = 0, h = 0, maximum = 0;
-  in >> magic >> w >> h >> maximum;
-  in.get();
-  if (magic != "P6" || w != width || h != height || maximum != 255) return {};
-  std::vector<uint32_t> pixels(width * height);
-  for (uint32_t& pixel : pixels) {
-    unsigned char sample[3];
-    in.read(reinterpret_cast<char*>(sample), 3);
-    pixel = uint32_t{sample[0]} << 16 | uint32_t{sample[1]} << 8 | sample[2];
-  }
-  return in ? pixels : std::vector<uint32_t>{};
 }
 
 class Export : public ::testing::Test {
@@ -122,7 +101,10 @@ TEST_F(Export, BmpDecodesToTheFrameWithSdlAndWithAnIndependentReader) {
   ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
   std::vector<uint32_t> expected;
   for (const uint32_t pixel : window.pixelBuffer) expected.push_back(pixel & 0x00FFFFFF);
-  EXPECT_EQ(decodePpm(decoded.out, window.width, window.height), expected);
+  const Image image = parsePpm(decoded.out);
+  EXPECT_EQ(image.width, window.width);
+  EXPECT_EQ(image.height, window.height);
+  EXPECT_EQ(image.pixels, expected);
 }
 
 TEST_F(Export, BmpIsWrittenBySdlFromASurfaceOverTheFrameWhichIsThenFreed) {

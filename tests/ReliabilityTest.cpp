@@ -21,16 +21,12 @@
 #include "DrawingWindow.h"
 #include "SdlShim.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Calls = std::vector<std::string>;
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 const Calls kRenderCalls = {"SDL_UpdateTexture(texture, NULL, 256)", "SDL_RenderClear(renderer)",
                             "SDL_RenderCopy(renderer, texture, NULL, NULL)",
