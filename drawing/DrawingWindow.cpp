@@ -53,7 +53,10 @@ void DrawingWindow::renderFrame() {
 
 bool DrawingWindow::pollForInputEvents(SDL_Event& event) {
   if (SDL_PollEvent(&event) == 0) return false;
+  // A window manager's close arrives as a window-close event ahead of SDL_QUIT, so that event
+  // quits too: otherwise the quit behind it would be dropped with the rest of the queue.
   if (event.type == SDL_QUIT ||
+      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
       (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);

@@ -1,12 +1,15 @@
 #pragma once
 
 // Command line shared by the examples: with no arguments an example runs until Escape or window
-// close; with --frames N --save FILE.ppm|FILE.bmp it draws N frames, saves the last one and exits.
+// close, at about 60 frames a second; with --frames N --save FILE.ppm|FILE.bmp it draws N
+// frames as fast as it can, saves the last one and exits.
 
+#include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "DrawingFrameClock.h"
 #include "DrawingWindow.h"
 
 struct ExampleOptions {
@@ -19,8 +22,9 @@ struct ExampleOptions {
       const std::string arg = argv[i];
       if (arg == "--frames" && i + 1 < argc) {
         char* end = nullptr;
+        errno = 0;
         options.frames = std::strtol(argv[++i], &end, 10);
-        if (*end != '\0' || options.frames < 1) usage(argv[0]);
+        if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0]);
       } else if (arg == "--save" && i + 1 < argc) {
         options.savePath = argv[++i];
         if (!endsWith(options.savePath, ".ppm") && !endsWith(options.savePath, ".bmp")) {
@@ -38,10 +42,8 @@ struct ExampleOptions {
   // frames a second, so animations run at the same pace on any machine.
   bool keepGoing(long frame) {
     if (frames >= 0) return frame < frames;
-    const Uint64 due = lastFrameTicks + 16;
-    const Uint64 now = SDL_GetTicks64();
-    if (now < due) SDL_Delay(static_cast<Uint32>(due - now));
-    lastFrameTicks = SDL_GetTicks64();
+    if (frame == 0) hintWhenInvisible();
+    clock.tick();
     return true;
   }
 
@@ -59,8 +61,17 @@ struct ExampleOptions {
   }
 
  private:
-  Uint64 lastFrameTicks = 0;
+  DrawingFrameClock clock{60};
 
+  // Without a display SDL falls back to its offscreen driver: the example then runs, invisibly,
+  // until it is killed. Say so, once.
+  static void hintWhenInvisible() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::string(driver) == "offscreen") {
+      std::cerr << "no display: running invisibly on SDL's offscreen driver (try --frames N --save "
+                   "FILE.ppm, or run under xvfb-run)\n";
+    }
+  }
   static bool endsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;

@@ -3,6 +3,7 @@
 // ones. The model turns slowly.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -11,35 +12,40 @@
 #include "DrawingWindow.h"
 #include "ExampleOptions.h"
 #include "FillTriangle.h"
+#include "Projection.h"
 #include "Scene.h"
 
 namespace {
 
 using namespace scene;
 
-// Where a point in the world lands on the canvas; depth is 1 / distance along the view, so it
-// interpolates linearly across the canvas and grows towards the viewer.
-CanvasPoint project(const glm::vec3& point) {
-  const glm::vec3 p = point - kCamera;
-  const float inverseDepth = 1.0f / -p.z;
-  return CanvasPoint(kFocalLength * p.x * inverseDepth + kWidth / 2.0f,
-                     -kFocalLength * p.y * inverseDepth + kHeight / 2.0f, inverseDepth);
-}
-
 void draw(DrawingWindow& window, float angle) {
   std::fill(window.pixelBuffer.begin(), window.pixelBuffer.end(), kBackground);
   std::vector<float> depthBuffer(kWidth * kHeight, 0.0f);
   for (const ModelTriangle& triangle : makeModel(angle)) {
-    // Flat shading: the light falls on the triangle's centre at the angle of its normal.
+    // Gouraud shading: the light is worked out at each vertex and blended across the triangle,
+    // so the triangles of one face meet without a step in brightness.
     const glm::vec3 centre =
         (triangle.vertices[0] + triangle.vertices[1] + triangle.vertices[2]) / 3.0f;
     glm::vec3 normal = normalOf(triangle);
     if (glm::dot(normal, kCamera - centre) < 0) normal = -normal;
-    const float diffuse = std::max(0.0f, glm::dot(normal, glm::normalize(kLight - centre)));
-    const CanvasTriangle onCanvas(project(triangle.vertices[0]), project(triangle.vertices[1]),
-                                  project(triangle.vertices[2]));
-    const uint32_t colour = shade(triangle.colour, kAmbient + (1 - kAmbient) * diffuse);
-    fillTriangle(window, depthBuffer, onCanvas, [colour](float, float, float) { return colour; });
+    glm::vec3 brightness;
+    std::array<glm::vec3, 3> inCamera;
+    for (int i = 0; i < 3; ++i) {
+      const glm::vec3& vertex = triangle.vertices[i];
+      const float diffuse = std::max(0.0f, glm::dot(normal, glm::normalize(kLight - vertex)));
+      brightness[i] = kAmbient + (1 - kAmbient) * diffuse;
+      inCamera[i] = vertex - kCamera;
+    }
+    for (const projection::ClippedTriangle& piece :
+         projection::projectClipped(inCamera, kFocalLength, kWidth, kHeight)) {
+      const glm::vec3 pieceBrightness(glm::dot(piece.weights[0], brightness),
+                                      glm::dot(piece.weights[1], brightness),
+                                      glm::dot(piece.weights[2], brightness));
+      fillTriangle(window, depthBuffer, piece.canvas, [&](float w0, float w1, float w2) {
+        return shade(triangle.colour, glm::dot(glm::vec3(w0, w1, w2), pieceBrightness));
+      });
+    }
   }
 }
 

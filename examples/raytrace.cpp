@@ -1,5 +1,5 @@
 // Ray-traces the raster example's scene: a ray through each pixel finds the nearest triangle
-// (Moller-Trumbore intersection), which is lit by a point light unless another triangle stands
+// (a watertight intersection), which is lit by a point light unless another triangle stands
 // between them (a shadow). The image builds up a band of rows per frame, so the window stays
 // responsive while it traces.
 
@@ -10,6 +10,7 @@
 
 #include "DrawingWindow.h"
 #include "ExampleOptions.h"
+#include "RayTriangle.h"
 #include "Scene.h"
 
 namespace {
@@ -23,26 +24,12 @@ struct Hit {
   const ModelTriangle* triangle;
 };
 
-std::optional<float> intersect(const glm::vec3& origin, const glm::vec3& direction,
-                               const ModelTriangle& t) {
-  const glm::vec3 e1 = t.vertices[1] - t.vertices[0], e2 = t.vertices[2] - t.vertices[0];
-  const glm::vec3 p = glm::cross(direction, e2);
-  const float determinant = glm::dot(e1, p);
-  if (std::abs(determinant) < 1e-9f) return std::nullopt;
-  const glm::vec3 s = origin - t.vertices[0];
-  const float u = glm::dot(s, p) / determinant;
-  const glm::vec3 q = glm::cross(s, e1);
-  const float v = glm::dot(direction, q) / determinant;
-  if (u < 0 || v < 0 || u + v > 1) return std::nullopt;
-  const float distance = glm::dot(e2, q) / determinant;
-  return distance > 1e-4f ? std::optional<float>(distance) : std::nullopt;
-}
-
 std::optional<Hit> nearest(const std::vector<ModelTriangle>& model, const glm::vec3& origin,
                            const glm::vec3& direction, float limit) {
   std::optional<Hit> best;
   for (const ModelTriangle& triangle : model) {
-    const std::optional<float> distance = intersect(origin, direction, triangle);
+    const std::optional<float> distance = intersectRayTriangle(
+        origin, direction, triangle.vertices[0], triangle.vertices[1], triangle.vertices[2]);
     if (distance && *distance < limit && (!best || *distance < best->distance)) {
       best = Hit{*distance, &triangle};
     }

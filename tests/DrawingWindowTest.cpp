@@ -184,24 +184,4 @@ TEST_F(OpenWindow, PollHandsOverTheFirstPendingEventAndDropsTheRest) {
   EXPECT_FALSE(window.pollForInputEvents(event));
 }
 
-TEST_F(OpenWindow, QuitRequestsBehindTheFirstEventAreLost) {
-  for (const Uint32 quit : {Uint32{SDL_QUIT}, Uint32{SDL_KEYDOWN}}) {
-    push(SDL_MOUSEMOTION);
-    push(quit, SDLK_ESCAPE);
-    SDL_Event event{};
-    ASSERT_TRUE(window.pollForInputEvents(event));  // still running: the process went on
-    EXPECT_EQ(event.type, SDL_MOUSEMOTION);
-    EXPECT_FALSE(window.pollForInputEvents(event));
-  }
-}
-
-TEST_F(OpenWindow, ReleasingEscapeDoesNotQuit) {
-  push(SDL_KEYUP, SDLK_ESCAPE);
-  SDL_Event event{};
-  ASSERT_TRUE(window.pollForInputEvents(event));
-  EXPECT_EQ(event.type, SDL_KEYUP);
-  EXPECT_EQ(event.key.keysym.sym, SDLK_ESCAPE);
-  EXPECT_TRUE(window.isOpen());
-}
-
 }  // namespace

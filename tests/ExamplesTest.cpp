@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -75,6 +77,45 @@ TEST_F(Examples, RasterAndRayTracedFramesCoverTheSamePixels) {
   EXPECT_LE(disagreeing, covered / 200) << "of " << covered << " covered pixels";
 }
 
+// The front face of each cube, seen head-on at the first frame, is two triangles sharing a
+// diagonal (and edges with the cube's other faces). Its shading is smooth, so inside it every
+// pixel is within a step or two of its neighbours: a crack between the triangles (showing what
+// lies behind) or a seam between them would stand out.
+TEST_F(Examples, CubeFacesSeenHeadOnHaveNoCracksOrSeams) {
+  struct Face {
+    const char* name;
+    size_t left, top, right, bottom;  // the projected face, shrunk by a pixel or two
+  };
+  const Face faces[] = {
+      {"red", 47, 147, 120, 220}, {"green", 211, 178, 263, 230}, {"blue", 157, 168, 181, 192}};
+  const auto channelStep = [](uint32_t a, uint32_t b) {
+    int largest = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      largest = std::max(largest, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
+    }
+    return largest;
+  };
+  for (const auto& [example, frames] : {std::pair{"raster", 1}, std::pair{"raytrace", 8}}) {
+    const Image image = run(example, frames, std::string(example) + ".ppm");
+    ASSERT_EQ(image.pixels.size(), 320u * 240u);
+    for (const Face& face : faces) {
+      size_t odd = 0;
+      for (size_t y = face.top; y <= face.bottom; ++y) {
+        for (size_t x = face.left; x <= face.right; ++x) {
+          const uint32_t pixel = image.at(x, y);
+          if (channelStep(pixel, image.at(x - 1, y)) > 3 ||
+              channelStep(pixel, image.at(x + 1, y)) > 3 ||
+              channelStep(pixel, image.at(x, y - 1)) > 3 ||
+              channelStep(pixel, image.at(x, y + 1)) > 3) {
+            ++odd;
+          }
+        }
+      }
+      EXPECT_EQ(odd, 0u) << example << ", " << face.name << " cube";
+    }
+  }
+}
+
 TEST_F(Examples, SaveAsBmpToo) {
   const ChildResult result =
       runExample("gradient", {"--frames", "1", "--save", (dir / "frame.bmp").string()});
@@ -86,13 +127,15 @@ TEST_F(Examples, SaveAsBmpToo) {
 }
 
 TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {{"--frames", "0", "--save", "a.ppm"},
-                                                       {"--frames", "x", "--save", "a.ppm"},
-                                                       {"--frames", "3", "--save", "a.png"},
-                                                       {"--frames", "3"},
-                                                       {"--save", "a.ppm"},
-                                                       {"--bogus"},
-                                                       {"--frames"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {"--frames", "0", "--save", "a.ppm"},
+      {"--frames", "x", "--save", "a.ppm"},
+      {"--frames", "3", "--save", "a.png"},
+      {"--frames", "3"},
+      {"--save", "a.ppm"},
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "99999999999999999999", "--save", "a.ppm"}};
   for (const std::string example : {"gradient", "triangles", "raster", "raytrace"}) {
     for (const auto& args : cases) {
       SCOPED_TRACE(example + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));

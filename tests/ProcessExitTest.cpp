@@ -48,26 +48,52 @@ const char* const kTeardown =
     "SDL_DestroyWindow(window)\n"
     "SDL_Quit()\n";
 
-TEST(QuitPath, QuitEventTearsDownInOrderPrintsExitingAndEndsWithZero) {
-  const ChildResult result = scenario({"quit"});
-  EXPECT_EQ(result.out, "Exiting\n");
-  EXPECT_EQ(result.exitStatus, 0);
-  const size_t teardown = result.err.size() - std::string(kTeardown).size();
-  EXPECT_EQ(result.err.substr(teardown), kTeardown) << result.err;
-}
-
-TEST(QuitPath, EscapeKeyDownQuitsWhateverModifiersAndRepeat) {
-  struct Case {
-    const char* mod;
-    const char* repeat;
-  };
+// Every way of asking to quit, as the first pending event: the window is torn down in order,
+// "Exiting" is printed and the process ends with status 0. A window manager's close arrives as a
+// window-close event ahead of SDL_QUIT, so that event quits too.
+TEST(QuitPath, EachQuitRequestAsTheFirstEventTearsDownAndEndsWithZero) {
   const std::string shift = std::to_string(KMOD_LSHIFT);
-  for (const Case c : {Case{"0", "0"}, Case{shift.c_str(), "0"}, Case{shift.c_str(), "1"}}) {
-    SCOPED_TRACE(std::string("mod ") + c.mod + " repeat " + c.repeat);
-    const ChildResult result = scenario({"escape", c.mod, c.repeat});
+  for (const std::vector<std::string>& events : {std::vector<std::string>{"quit"},
+                                                 {"close", "quit"},
+                                                 {"close"},
+                                                 {"escape:0:0"},
+                                                 {"escape:" + shift + ":0"},
+                                                 {"escape:" + shift + ":1"},
+                                                 {"escape:0:0", "mouse"}}) {
+    SCOPED_TRACE(events[0]);
+    std::vector<std::string> args = {"events"};
+    args.insert(args.end(), events.begin(), events.end());
+    const ChildResult result = scenario(args);
     EXPECT_EQ(result.out, "Exiting\n");
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_TRUE(contains(result.err, kTeardown)) << result.err;
+    ASSERT_GE(result.err.size(), std::string(kTeardown).size());
+    EXPECT_EQ(result.err.substr(result.err.size() - std::string(kTeardown).size()), kTeardown)
+        << result.err;
+  }
+}
+
+// Everything else goes on: a quit request behind the first event is dropped with the rest of the
+// queue, releasing Escape never quits, and other window events are handed over.
+TEST(QuitPath, OtherFirstEventsAreHandedOverAndTheProcessGoesOn) {
+  struct Case {
+    std::vector<std::string> events;
+    const char* out;
+  };
+  const Case cases[] = {
+      {{"mouse", "quit"}, "returned 1, first event 0x400\n"},
+      {{"mouse", "close"}, "returned 1, first event 0x400\n"},
+      {{"mouse", "escape:0:0"}, "returned 1, first event 0x400\n"},
+      {{"keyup-escape"}, "returned 1, first event 0x301\n"},
+      {{"expose", "quit"}, "returned 1, first event 0x200\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.events[0] + " " + (c.events.size() > 1 ? c.events[1] : ""));
+    std::vector<std::string> args = {"events"};
+    args.insert(args.end(), c.events.begin(), c.events.end());
+    const ChildResult result = scenario(args);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.exitStatus, 3);
+    EXPECT_EQ(result.err.find("Destroy"), std::string::npos) << result.err;
   }
 }
 

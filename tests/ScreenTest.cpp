@@ -32,10 +32,20 @@ struct WindowDump {
   std::string data;
 };
 
-TEST(Screen, WindowShowsTheRenderedFrame) {
+// The frame is a gradient with a checkerboard, above three bands of pure red whose alpha is 0x00,
+// 0x80 and 0xFF. The window sets no blend mode, and the screen shows every band as opaque red:
+// alpha never reaches the screen.
+TEST(Screen, WindowShowsTheRenderedFrameWhateverTheAlpha) {
   DrawingWindow window(160, 120, false);
+  constexpr size_t kBandRows = 10;
+  const uint32_t bandAlpha[3] = {0x00000000u, 0x80000000u, 0xFF000000u};
   for (size_t y = 0; y < window.height; ++y) {
     for (size_t x = 0; x < window.width; ++x) {
+      const size_t bandsTop = window.height - 3 * kBandRows;
+      if (y >= bandsTop) {
+        window.setPixelColour(x, y, bandAlpha[(y - bandsTop) / kBandRows] | 0x00FF0000u);
+        continue;
+      }
       const uint32_t red = static_cast<uint32_t>(x * 255 / 159);
       const uint32_t green = static_cast<uint32_t>(y * 255 / 119);
       const uint32_t blue = ((x / 8 + y / 8) % 2) * 255;
@@ -61,8 +71,8 @@ TEST(Screen, WindowShowsTheRenderedFrame) {
   size_t wrong = 0;
   for (size_t y = 0; y < window.height; ++y) {
     for (size_t x = 0; x < window.width; ++x) {
-      const uint32_t shown = 0xFF000000u | (dump.pixel(x, y) & 0x00FFFFFFu);
-      if (shown != window.getPixelColour(x, y)) ++wrong;
+      const uint32_t shown = dump.pixel(x, y) & 0x00FFFFFFu;
+      if (shown != (window.getPixelColour(x, y) & 0x00FFFFFFu)) ++wrong;
     }
   }
   EXPECT_EQ(wrong, 0u) << "pixels on screen differing from the frame";

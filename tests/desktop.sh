@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Real input on a real desktop: starts an X server (xvfb-run) with the openbox window manager,
+# runs desktop_probe, acts on its window as a user would (wmctrl, xdotool) and checks the
+# probe's exact standard output and exit status.
+#   desktop.sh PROBE CASE      CASE: close | escape | key-then-escape | held-shift-escape |
+#                                    shift+escape-at-once | keys-at-once
+set -euo pipefail
+probe=$1
+case_name=$2
+
+if [ -z "${DESKTOP_SH_INNER:-}" ]; then
+  export DESKTOP_SH_INNER=1 SDL_VIDEODRIVER=x11
+  exec timeout 60 xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/drawing-desktop-XXXXXX)
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+
+args=()
+case $case_name in held-shift-escape | shift+escape-at-once | keys-at-once) args=(--keys) ;; esac
+"$probe" "${args[@]}" --seconds 20 >"$work/out" 2>"$work/err" &
+app=$!
+
+# Wait until the window is mapped and focused, then give it a few frames.
+window=$(xdotool search --sync --onlyvisible --name '^RASTERPAD$' | head -n 1)
+xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+sleep 0.5
+
+case $case_name in
+  close)
+    wmctrl -c RASTERPAD
+    expected="Exiting" ;;
+  escape)
+    xdotool key Escape
+    expected="Exiting" ;;
+  key-then-escape)
+    xdotool key a
+    sleep 0.3
+    xdotool key Escape
+    expected="Exiting" ;;
+  held-shift-escape)
+    # Shift held since an earlier frame: its key-down is delivered alone, then Escape quits.
+    xdotool keydown shift
+    sleep 0.5
+    xdotool key Escape
+    expected=$'keydown Left Shift, held: Left Shift\nExiting' ;;
+  shift+escape-at-once)
+    # Sent as one combination, Shift's key-down comes first; that poll returns it and drops the
+    # Escape behind it (both keys are already released in the keyboard state). A later Escape
+    # alone quits.
+    xdotool key shift+Escape
+    sleep 0.5
+    xdotool key Escape
+    expected=$'keydown Left Shift, held:\nExiting' ;;
+  keys-at-once)
+    # A and B pressed together: the poll delivers A's key-down and drops B's, yet the keyboard
+    # state already shows both held.
+    xdotool keydown a+b
+    sleep 0.5
+    xdotool keyup a+b
+    sleep 0.3
+    xdotool key Escape
+    expected=$'keydown A, held: A B\nExiting' ;;
+  *)
+    echo "unknown case: $case_name" >&2
+    exit 2 ;;
+esac
+
+status=0
+wait "$app" || status=$?
+printf '%s\n' "$expected" >"$work/expected"
+if ! cmp -s "$work/out" "$work/expected" || [ "$status" -ne 0 ]; then
+  echo "FAIL $case_name: status $status, standard output:"
+  cat "$work/out"
+  echo "--- expected (status 0):"
+  echo "$expected"
+  echo "--- standard error:"
+  cat "$work/err"
+  exit 1
+fi
+echo "ok: $case_name"

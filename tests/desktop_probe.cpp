@@ -1,0 +1,63 @@
+// The usual application loop (poll, draw, renderFrame), for driving with real input on a real X
+// server. Silent unless asked: with --keys it prints each key-down that polling delivers,
+// followed by the keys SDL's keyboard state holds at that moment. It gives up after a bounded
+// time, printing "timed out" and ending with status 3, so a broken quit path cannot hang a test.
+//
+//   desktop_probe [--keys] [--seconds N]
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "DrawingWindow.h"
+
+namespace {
+
+void printKeyDown(const SDL_Event& event) {
+  std::cout << "keydown " << SDL_GetKeyName(event.key.keysym.sym) << ", held:";
+  int count = 0;
+  const Uint8* state = SDL_GetKeyboardState(&count);
+  for (int scancode = 0; scancode < count; ++scancode) {
+    if (state[scancode] != 0) {
+      std::cout << " "
+                << SDL_GetKeyName(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(scancode)));
+    }
+  }
+  std::cout << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  bool keys = false;
+  Uint64 seconds = 20;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--keys") {
+      keys = true;
+    } else if (arg == "--seconds" && i + 1 < argc) {
+      seconds = std::strtoull(argv[++i], nullptr, 10);
+    } else {
+      std::cerr << "usage: desktop_probe [--keys] [--seconds N]\n";
+      return 2;
+    }
+  }
+  DrawingWindow window(160, 120, false);
+  const Uint64 deadline = SDL_GetTicks64() + seconds * 1000;
+  SDL_Event event;
+  for (uint32_t frame = 0; SDL_GetTicks64() < deadline; ++frame) {
+    if (window.pollForInputEvents(event) && keys && event.type == SDL_KEYDOWN) {
+      printKeyDown(event);
+    }
+    for (size_t y = 0; y < window.height; ++y) {
+      for (size_t x = 0; x < window.width; ++x) {
+        window.setPixelColour(x, y, 0xFF000000u | ((x + frame) % 256) << 16 | (y % 256) << 8);
+      }
+    }
+    window.renderFrame();
+    // A slow frame keeps the events that one action raises together in one poll.
+    SDL_Delay(keys ? 150 : 16);
+  }
+  std::cout << "timed out" << std::endl;
+  return 3;
+}
