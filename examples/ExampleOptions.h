@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "DrawingFrameClock.h"
-#include "DrawingWindow.h"
+#include <drawing/DrawingFrameClock.h>
+#include <drawing/DrawingWindow.h>
 
 struct ExampleOptions {
   long frames = -1;  // -1: run until the user quits

@@ -12,9 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "CanvasPoint.h"
-#include "CanvasTriangle.h"
-#include "DrawingWindow.h"
+#include <drawing/CanvasPoint.h>
+#include <drawing/CanvasTriangle.h>
+#include <drawing/DrawingWindow.h>
 
 namespace fill {
 

@@ -8,8 +8,8 @@
 
 #include <glm/glm.hpp>
 
-#include "CanvasPoint.h"
-#include "CanvasTriangle.h"
+#include <drawing/CanvasPoint.h>
+#include <drawing/CanvasTriangle.h>
 
 namespace projection {
 

@@ -10,8 +10,8 @@
 
 #include <glm/glm.hpp>
 
-#include "Colour.h"
-#include "ModelTriangle.h"
+#include <drawing/Colour.h>
+#include <drawing/ModelTriangle.h>
 
 namespace scene {
 

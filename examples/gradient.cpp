@@ -5,7 +5,8 @@
 
 #include <glm/glm.hpp>
 
-#include "DrawingWindow.h"
+#include <drawing/DrawingWindow.h>
+
 #include "ExampleOptions.h"
 
 namespace {

@@ -7,9 +7,10 @@
 #include <cmath>
 #include <vector>
 
-#include "CanvasPoint.h"
-#include "CanvasTriangle.h"
-#include "DrawingWindow.h"
+#include <drawing/CanvasPoint.h>
+#include <drawing/CanvasTriangle.h>
+#include <drawing/DrawingWindow.h>
+
 #include "ExampleOptions.h"
 #include "FillTriangle.h"
 #include "Projection.h"

@@ -8,7 +8,8 @@
 #include <optional>
 #include <vector>
 
-#include "DrawingWindow.h"
+#include <drawing/DrawingWindow.h>
+
 #include "ExampleOptions.h"
 #include "RayTriangle.h"
 #include "Scene.h"

@@ -8,12 +8,13 @@
 #include <limits>
 #include <vector>
 
-#include "CanvasPoint.h"
-#include "CanvasTriangle.h"
-#include "DrawingWindow.h"
+#include <drawing/CanvasPoint.h>
+#include <drawing/CanvasTriangle.h>
+#include <drawing/DrawingWindow.h>
+
+#include <drawing/TexturePoint.h>
 #include "ExampleOptions.h"
 #include "FillTriangle.h"
-#include "TexturePoint.h"
 
 namespace {
 

@@ -26,3 +26,5 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libglm-dev)
 # What running without a display needs: a virtual X server, and Mesa's EGL and software OpenGL,
 # which SDL's offscreen driver uses for the window's OpenGL flag.
 HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
+# What the real-desktop tests need: a window manager, and tools that act on windows as a user does.
+DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool)

@@ -62,7 +62,7 @@ TEST(FillTriangle, TrianglesSharingEdgesFillEachPixelExactlyOnce) {
     int twice = 0, holes = 0;
     for (int y = 0; y < 64; ++y) {
       for (int x = 0; x < 64; ++x) {
-        const int c = count[static_cast<size_t>(y * 64 + x)];
+        const int c = count[static_cast<size_t>(y) * 64 + static_cast<size_t>(x)];
         twice += c > 1;
         // Well inside the rim, every pixel must be covered.
         const float dx = static_cast<float>(x) + 0.5f - 32, dy = static_cast<float>(y) + 0.5f - 32;

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "DrawingWindow.h"
+#include <drawing/DrawingWindow.h>
 
 namespace {
 

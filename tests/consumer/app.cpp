@@ -1,10 +1,18 @@
-// A tiny outside application: opens a window, draws a diagonal, saves the frame.
-#include "DrawingWindow.h"
+// A tiny outside application: opens a window, draws a diagonal, saves the frame. It includes the
+// library's headers both ways: <drawing/X.h>, and the bare name.
+#include <drawing/DrawingWindow.h>
+
+#include "Colour.h"
+
+#ifdef EXPECT_CXX20
+static_assert(__cplusplus >= 202002L, "the library's flags must not choose the C++ standard");
+#endif
 
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
   DrawingWindow window(32, 24, false);
-  for (size_t i = 0; i < window.height; ++i) window.setPixelColour(i, i, 0xFFFFFFFF);
+  const uint32_t white = Colour(255, 255, 255).packed();
+  for (size_t i = 0; i < window.height; ++i) window.setPixelColour(i, i, white);
   window.renderFrame();
   return window.savePPM(argv[1]) ? 0 : 1;
 }

@@ -1,0 +1,35 @@
+#!/usr/bin/env python3
+"""Prints the clang-tidy cache key of one source file: a hash of the checks, the clang-tidy
+version, the file's compile command and its preprocessed text (so a change in any header it
+includes changes the key)."""
+import hashlib
+import json
+import os
+import shlex
+import subprocess
+import sys
+
+source = os.path.realpath(sys.argv[1])
+digest = hashlib.sha256()
+digest.update(subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout)
+digest.update(open(".clang-tidy", "rb").read())
+for entry in json.load(open("build/default/compile_commands.json")):
+    if os.path.realpath(os.path.join(entry["directory"], entry["file"])) != source:
+        continue
+    digest.update(entry["command"].encode())
+    args = shlex.split(entry["command"])
+    kept, skip = [], False
+    for arg in args:
+        if skip:
+            skip = False
+        elif arg == "-o":
+            skip = True
+        elif arg != "-c" and os.path.realpath(os.path.join(entry["directory"], arg)) != source:
+            kept.append(arg)
+    preprocessed = subprocess.run(kept + ["-E", source], cwd=entry["directory"],
+                                  capture_output=True)
+    digest.update(preprocessed.stdout)
+    break
+else:
+    digest.update(open(source, "rb").read())
+print(digest.hexdigest()[:32])
