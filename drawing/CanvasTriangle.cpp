@@ -1,6 +1,7 @@
 #include "CanvasTriangle.h"
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 
 CanvasTriangle::CanvasTriangle() = default;
 
@@ -19,13 +20,22 @@ CanvasPoint& CanvasTriangle::v2() {
   return vertices[2];
 }
 
+// An index past the third vertex would read or write outside the triangle: in every build it
+// stops the program with a message instead.
+void CanvasTriangle::checkIndex(size_t i) {
+  if (i >= 3) {
+    std::fprintf(stderr, "CanvasTriangle: index %zu, but a triangle has vertices 0, 1 and 2\n", i);
+    std::abort();
+  }
+}
+
 CanvasPoint& CanvasTriangle::operator[](size_t i) {
-  assert(i < 3 && "a triangle has vertices 0, 1 and 2");
+  checkIndex(i);
   return vertices[i];
 }
 
 CanvasPoint CanvasTriangle::operator[](size_t i) const {
-  assert(i < 3 && "a triangle has vertices 0, 1 and 2");
+  checkIndex(i);
   return vertices[i];
 }
 

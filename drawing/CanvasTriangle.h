@@ -19,10 +19,13 @@ class CanvasTriangle {
   CanvasPoint& v0();
   CanvasPoint& v1();
   CanvasPoint& v2();
-  // Index 0 to 2; a larger index fails an assertion.
+  // Index 0 to 2; a larger index stops the program with a message (in every build).
   CanvasPoint& operator[](size_t i);
   // A copy of the vertex: changing it leaves the triangle as it is.
   CanvasPoint operator[](size_t i) const;
+
+ private:
+  static void checkIndex(size_t i);
 };
 
 // Writes the three vertices' text forms with nothing between or after them. No flush.

@@ -21,6 +21,15 @@ size_t checkedPixelCount(int width, int height) {
   return static_cast<size_t>(count);
 }
 
+// True when the frame can be saved as it stands: width × height pixels are exactly what the
+// buffer holds (the fields are public and could disagree), and a row's byte count fits the int
+// pitch SDL takes.
+bool isSavable(size_t width, size_t height, size_t pixels) {
+  if (width != 0 && height > SIZE_MAX / width) return false;
+  return width * height == pixels && width <= static_cast<size_t>(INT_MAX) / 4 &&
+         height <= static_cast<size_t>(INT_MAX);
+}
+
 }  // namespace
 
 DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
@@ -80,6 +89,7 @@ void DrawingWindow::reportOutOfRange(size_t x, size_t y) {
 }
 
 bool DrawingWindow::savePPM(const std::string& filename) const {
+  if (!isSavable(width, height, pixelBuffer.size())) return false;
   std::ofstream out(filename, std::ios::out | std::ios::binary);
   if (!out) return false;
   out << "P6\n"
@@ -109,6 +119,7 @@ bool DrawingWindow::savePPM(const std::string& filename) const {
 bool DrawingWindow::saveBMP(const std::string& filename) const {
   // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
   // the file is opened, so a surface failure leaves any existing file untouched.
+  if (!isSavable(width, height, pixelBuffer.size())) return false;
   const int w = static_cast<int>(width);
   const int h = static_cast<int>(height);
   SDL_Surface* surface =

@@ -35,7 +35,8 @@ class DrawingWindow {
   // Uploads the whole frame to the texture and presents it; SDL failures are ignored.
   void renderFrame();
   // Saves the frame as binary PPM ("P6") or as BMP, creating or replacing the file. True when the
-  // whole file was written and closed. Reads only the frame; never prints or throws.
+  // whole file was written and closed. Reads only the frame; never prints or throws. A frame
+  // whose width × height differs from pixelBuffer.size() is not saved (false, no file).
   bool savePPM(const std::string& filename) const;
   bool saveBMP(const std::string& filename) const;
   // Takes the first pending event into `event` and discards the rest of SDL's queue. Returns

@@ -1,14 +1,18 @@
 #include "ChildProcess.h"
 
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+extern char** environ;
 
 namespace {
 
@@ -30,37 +34,55 @@ std::string readAndRemove(const std::string& path) {
 }  // namespace
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& options) {
+  // Everything the child needs is prepared here, in the parent: the test process has threads (SDL
+  // starts some), so nothing but the spawn itself may happen between fork and exec.
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string variable = *entry;
+    const std::string name = variable.substr(0, variable.find('='));
+    bool overridden = false;
+    for (const auto& [setName, value] : options.environment) overridden |= setName == name;
+    if (!overridden) environment.push_back(variable);
+  }
+  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& variable : environment) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> arguments = argv;
+  std::vector<char*> args;
+  for (std::string& arg : arguments) args.push_back(arg.data());
+  args.push_back(nullptr);
+
   std::string outPath;
   std::string errPath;
   const int outFd = makeCaptureFile(outPath);
   const int errFd = makeCaptureFile(errPath);
-  std::fflush(nullptr);
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    for (const auto& [name, value] : options.environment) setenv(name.c_str(), value.c_str(), 1);
-    const int devNull = open("/dev/null", O_RDONLY);
-    dup2(devNull, 0);
-    if (options.closeStdout) {
-      close(1);
-    } else {
-      dup2(outFd, 1);
-    }
-    dup2(errFd, 2);
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.closeStdout) {
+    posix_spawn_file_actions_addclose(&actions, 1);
+  } else {
+    posix_spawn_file_actions_adddup2(&actions, outFd, 1);
   }
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  std::fflush(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
   close(outFd);
   close(errFd);
-  int status = 0;
-  waitpid(pid, &status, 0);
 
   ChildResult result;
+  if (spawned != 0) {
+    readAndRemove(outPath);
+    readAndRemove(errPath);
+    result.err = std::string("could not start ") + args[0] + ": " + std::strerror(spawned);
+    result.exitStatus = 127;
+    return result;
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
   result.out = readAndRemove(outPath);
   result.err = readAndRemove(errPath);
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

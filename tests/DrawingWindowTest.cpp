@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -127,10 +128,12 @@ TEST_F(OpenWindow, PixelAccessWritesInsideTheFrameAndReportsOutside) {
     const uint32_t read = window.getPixelColour(c.x, c.y);
     if (c.line == nullptr) {
       EXPECT_EQ(out.text(), "");
+      EXPECT_EQ(out.flushes(), 0);
       EXPECT_EQ(read, colour);
       EXPECT_EQ(window.pixelBuffer[c.y * 640 + c.x], colour);
     } else {
       EXPECT_EQ(out.text(), std::string(c.line) + c.line);
+      EXPECT_EQ(out.flushes(), 2) << "each line is flushed";
       EXPECT_EQ(read, 0xFFFFFFFFu);
       EXPECT_EQ(window.pixelBuffer, before);
     }
@@ -182,6 +185,60 @@ TEST_F(OpenWindow, PollHandsOverTheFirstPendingEventAndDropsTheRest) {
   ASSERT_TRUE(window.pollForInputEvents(event));
   EXPECT_EQ(event.type, SDL_MOUSEMOTION);
   EXPECT_FALSE(window.pollForInputEvents(event));
+}
+
+const Calls kRenderCalls = {"SDL_UpdateTexture(texture, NULL, 256)", "SDL_RenderClear(renderer)",
+                            "SDL_RenderCopy(renderer, texture, NULL, NULL)",
+                            "SDL_RenderPresent(renderer)"};
+
+TEST(Faults, EachFailingRenderStepIsSilentAndTheNextStillRuns) {
+  DrawingWindow window(64, 48, false);
+  window.setPixelColour(1, 2, 0xFF102030);
+  const std::vector<uint32_t> frame = window.pixelBuffer;
+  for (const char* step :
+       {"SDL_UpdateTexture", "SDL_RenderClear", "SDL_RenderCopy", "SDL_RenderPresent"}) {
+    SCOPED_TRACE(step);
+    shim::reset();
+    shim::fail(step);
+    CoutCapture out;
+    window.renderFrame();
+    EXPECT_EQ(shim::calls(), kRenderCalls);
+    EXPECT_EQ(out.text(), "");
+    EXPECT_EQ(window.pixelBuffer, frame);
+  }
+}
+
+TEST(Faults, PollingWhenSdlReportsNoEventLeavesTheQueueAlone) {
+  DrawingWindow window(64, 48, false);
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  SDL_Event pushed{};
+  pushed.type = SDL_MOUSEMOTION;
+  ASSERT_EQ(SDL_PushEvent(&pushed), 1);
+  shim::reset();
+  shim::fail("SDL_PollEvent");
+  SDL_Event event{};
+  EXPECT_FALSE(window.pollForInputEvents(event));
+  shim::reset();
+  ASSERT_TRUE(window.pollForInputEvents(event));
+  EXPECT_EQ(event.type, SDL_MOUSEMOTION);
+}
+
+TEST(HostileCoordinates, FarOutsideTheFrameAreReportedOnce) {
+  DrawingWindow window(1, 1, false);
+  const size_t huge = SIZE_MAX;
+  CoutCapture out;
+  window.setPixelColour(huge, huge, 1);
+  window.setPixelColour(0, huge, 1);
+  window.setPixelColour(huge, 0, 1);
+  EXPECT_EQ(window.getPixelColour(huge, huge), 0xFFFFFFFFu);
+  window.setPixelColour(0, 0, 0xFFABCDEF);
+  EXPECT_EQ(window.getPixelColour(0, 0), 0xFFABCDEFu);
+  EXPECT_EQ(out.text(),
+            "18446744073709551615,18446744073709551615 not on visible screen area\n"
+            "0,18446744073709551615 not on visible screen area\n"
+            "18446744073709551615,0 not on visible screen area\n"
+            "18446744073709551615,18446744073709551615 not on visible screen area\n");
+  EXPECT_EQ(window.pixelBuffer, std::vector<uint32_t>{0xFFABCDEF});
 }
 
 }  // namespace

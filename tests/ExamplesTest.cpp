@@ -116,14 +116,17 @@ TEST_F(Examples, CubeFacesSeenHeadOnHaveNoCracksOrSeams) {
   }
 }
 
+// The same frame saved as BMP decodes (with netpbm's reader) to the pixels of its PPM.
 TEST_F(Examples, SaveAsBmpToo) {
+  const Image ppm = run("gradient", 1, "frame.ppm");
   const ChildResult result =
       runExample("gradient", {"--frames", "1", "--save", (dir / "frame.bmp").string()});
-  EXPECT_EQ(result.exitStatus, 0) << result.err;
-  std::ifstream in(dir / "frame.bmp", std::ios::binary);
-  std::string magic(2, '\0');
-  in.read(magic.data(), 2);
-  EXPECT_EQ(magic, "BM");
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const ChildResult decoded = runChild({"bmptopnm", (dir / "frame.bmp").string()});
+  ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
+  const Image bmp = parsePpm(decoded.out);
+  EXPECT_EQ(bmp.width, 320u);
+  EXPECT_EQ(bmp.pixels, ppm.pixels);
 }
 
 TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {

@@ -1,11 +1,14 @@
-// Saving the frame as PPM and BMP: exact bytes, independent decoders, and failures reported.
+// Saving the frame as PPM and BMP: exact bytes, independent decoders (SDL and netpbm), hostile
+// paths and frames, and failures reported.
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -168,6 +171,10 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
       {"a full device", "/dev/full", nullptr, true},
       {"no surface", (dir / "no-surface").string(), "SDL_CreateRGBSurfaceFrom", false},
       {"no file stream", (dir / "no-stream").string(), "SDL_RWFromFile", false},
+      {"a path longer than PATH_MAX", (dir / std::string(PATH_MAX + 10, 'a')).string(), nullptr,
+       false},
+      {"a new file under /proc", "/proc/drawing-frame", nullptr, false},
+      {"a file under /proc", "/proc/version", nullptr, true},
   };
   DrawingWindow window(64, 48, false);
   fillPattern(window, 5);
@@ -180,11 +187,104 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
       CoutCapture out;
       EXPECT_FALSE(save(window, format, c.path));
       EXPECT_EQ(out.text(), "");
-      EXPECT_EQ(fs::exists(c.path), c.existsBefore);
+      std::error_code error;  // a path longer than PATH_MAX cannot even be looked at
+      EXPECT_EQ(fs::exists(c.path, error), c.existsBefore);
     }
   }
   shim::reset();
   EXPECT_TRUE(fs::is_directory(dir.path()));
+}
+
+// width, height and pixelBuffer are public, so a caller can make them disagree; saving such a
+// frame would read past the buffer. It returns false and writes nothing instead, as it does for a
+// row too long for SDL's int pitch.
+TEST_F(Export, AFrameWhoseSizeDisagreesWithItsBufferIsNotSaved) {
+  struct Case {
+    size_t width, height, pixels;
+  };
+  for (const Case c : {Case{64, 48, 64 * 47}, Case{64, 48, 64 * 48 + 1}, Case{0, 48, 1},
+                       Case{SIZE_MAX / 2, 4, 8}, Case{600000000, 0, 0}}) {
+    for (const std::string format : {"ppm", "bmp"}) {
+      SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
+                   std::to_string(c.pixels) + " pixels, " + format);
+      DrawingWindow frame;
+      frame.width = c.width;
+      frame.height = c.height;
+      frame.pixelBuffer.assign(c.pixels, 0xFF102030u);
+      const fs::path path = dir / ("frame." + format);
+      shim::reset();
+      EXPECT_FALSE(save(frame, format, path));
+      EXPECT_FALSE(fs::exists(path));
+      EXPECT_TRUE(shim::calls().empty());
+    }
+  }
+}
+
+TEST_F(Export, SpacesAndNonAsciiNamesAreSavedAsGiven) {
+  DrawingWindow window(16, 8, false);
+  fillPattern(window, 1);
+  for (const std::string format : {"ppm", "bmp"}) {
+    const fs::path path = dir / ("frame with spaces — ünïcødé 画像." + format);
+    ASSERT_TRUE(save(window, format, path)) << format;
+    const fs::path reference = dir / ("reference." + format);
+    ASSERT_TRUE(save(window, format, reference));
+    EXPECT_EQ(readFile(path), readFile(reference));
+  }
+}
+
+TEST_F(Export, SavingThroughALinkReplacesTheFileItNames) {
+  DrawingWindow window(16, 8, false);
+  fillPattern(window, 2);
+  for (const std::string format : {"ppm", "bmp"}) {
+    SCOPED_TRACE(format);
+    const fs::path target = dir / ("target." + format);
+    const fs::path symbolic = dir / ("symbolic." + format);
+    const fs::path hard = dir / ("hard." + format);
+    std::ofstream(target) << std::string(50000, 'x');
+    fs::create_symlink(target, symbolic);
+    fs::create_hard_link(target, hard);
+    ASSERT_TRUE(save(window, format, symbolic));
+    const fs::path reference = dir / ("reference." + format);
+    ASSERT_TRUE(save(window, format, reference));
+    EXPECT_TRUE(fs::is_symlink(symbolic));
+    EXPECT_EQ(readFile(target), readFile(reference));
+    EXPECT_EQ(readFile(hard), readFile(reference));  // the same file under another name
+  }
+}
+
+// Random frames from 1 x 1 to 97 x 61, saved as PPM and read back by netpbm's own converter
+// into the plain text form, compared pixel by pixel.
+TEST_F(Export, RandomFramesDecodeToTheirPixelsWithAnIndependentReader) {
+  std::mt19937 random(20261213);
+  for (int round = 0; round < 30; ++round) {
+    DrawingWindow frame;  // export reads only the size and the pixels
+    frame.width = std::uniform_int_distribution<size_t>(1, 97)(random);
+    frame.height = std::uniform_int_distribution<size_t>(1, 61)(random);
+    frame.pixelBuffer.resize(frame.width * frame.height);
+    for (uint32_t& pixel : frame.pixelBuffer) pixel = static_cast<uint32_t>(random());
+    SCOPED_TRACE(std::to_string(frame.width) + " x " + std::to_string(frame.height));
+
+    const fs::path path = dir / "frame.ppm";
+    ASSERT_TRUE(frame.savePPM(path));
+    const ChildResult plain = runChild({"pnmtoplainpnm", path.string()});
+    ASSERT_EQ(plain.exitStatus, 0) << plain.err;
+    std::istringstream text(plain.out);
+    std::string magic;
+    size_t width = 0, height = 0, maximum = 0;
+    text >> magic >> width >> height >> maximum;
+    ASSERT_EQ(magic, "P3");
+    ASSERT_EQ(width, frame.width);
+    ASSERT_EQ(height, frame.height);
+    ASSERT_EQ(maximum, 255u);
+    size_t differing = 0;
+    for (const uint32_t pixel : frame.pixelBuffer) {
+      uint32_t red = 0, green = 0, blue = 0;
+      text >> red >> green >> blue;
+      if ((red << 16 | green << 8 | blue) != (pixel & 0x00FFFFFF)) ++differing;
+    }
+    ASSERT_TRUE(text);
+    EXPECT_EQ(differing, 0u);
+  }
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <iomanip>
 #include <sstream>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "CanvasPoint.h"
@@ -202,10 +204,10 @@ TEST(CanvasTriangle, VerticesAreReachableByPositionAndName) {
   os << triangle;
   EXPECT_EQ(os.str(), "(1, 2, 7) 1(3, 4, 0) 1(9, 9, 0) 1");
 
+  // On a const triangle, [] gives a copy by value, which cannot reach back into the triangle.
   const CanvasTriangle& constant = triangle;
-  CanvasPoint copy = constant[1];
-  copy.x = 100;
-  EXPECT_EQ(copy.x, 100);
+  static_assert(std::is_same_v<decltype(constant[1]), CanvasPoint>, "a copy, by value");
+  static_assert(std::is_same_v<decltype(triangle[1]), CanvasPoint&>, "a modifiable reference");
   EXPECT_EQ(constant[1].x, 3);
 }
 
@@ -215,14 +217,12 @@ TEST(CanvasTriangle, KeepsEachPointWholeTexturePointIncluded) {
   expectPoint(triangle[1].texturePoint, -1, -1);
 }
 
-#ifndef NDEBUG
-TEST(CanvasTriangleDeathTest, IndexBeyondTheThirdVertexFailsAnAssertion) {
+TEST(CanvasTriangleDeathTest, IndexBeyondTheThirdVertexStopsTheProgramInEveryBuild) {
   CanvasTriangle triangle;
   const CanvasTriangle& constant = triangle;
   EXPECT_DEATH(triangle[3], "vertices 0, 1 and 2");
   EXPECT_DEATH(constant[3], "vertices 0, 1 and 2");
 }
-#endif
 
 void expectZero(const glm::vec3& v) {
   EXPECT_EQ(v.x, 0);
@@ -268,13 +268,23 @@ TEST(ModelTriangle, BothConstructorsZeroEverythingButVerticesAndColour) {
 
 TEST(ModelTriangle, KeepsNoLinkToItsArguments) {
   glm::vec3 a(1, 2, 3), b(4, 5, 6), c(7, 8, 9);
-  const Colour named("crimson", 220, 20, 60);
+  Colour named("crimson", 220, 20, 60);  // not const: a wrongful move would empty it
   const ModelTriangle triangle(a, b, c, named);
   a = b = c = glm::vec3(0);
   EXPECT_EQ(triangle.vertices[0], glm::vec3(1, 2, 3));
   EXPECT_EQ(triangle.vertices[2], glm::vec3(7, 8, 9));
   EXPECT_EQ(named.name, "crimson");
   EXPECT_EQ(triangle.colour.name, "crimson");
+}
+
+TEST(ModelTriangle, TakesOverAMovedColoursNameWithoutCopyingIt) {
+  // A name too long for the string's inline buffer lives on the heap; a move hands the same
+  // buffer on, a copy would make a new one.
+  Colour colour("a material name far too long for any inline string buffer", 1, 2, 3);
+  const char* buffer = colour.name.data();
+  const ModelTriangle triangle(glm::vec3(0), glm::vec3(1), glm::vec3(2), std::move(colour));
+  EXPECT_EQ(triangle.colour.name.data(), buffer);
+  EXPECT_EQ(triangle.colour.name, "a material name far too long for any inline string buffer");
 }
 
 TEST(Colour, HoldsANameAndThreeChannelsAndPacksOpaquePixels) {

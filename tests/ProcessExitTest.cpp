@@ -20,10 +20,6 @@ ChildResult scenario(std::vector<std::string> args, const std::string& videoDriv
   return runChild(args, options);
 }
 
-bool contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // The error text SDL itself gives when asked to open a window on the named video driver.
 std::string sdlErrorOpeningWith(const char* driver) {
   const char* previous = std::getenv("SDL_VIDEODRIVER");
@@ -38,7 +34,11 @@ std::string sdlErrorOpeningWith(const char* driver) {
     if (window != nullptr) SDL_DestroyWindow(window);
   }
   SDL_Quit();
-  if (previous != nullptr) setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  if (previous != nullptr) {
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  } else {
+    unsetenv("SDL_VIDEODRIVER");
+  }
   return error;
 }
 
@@ -114,35 +114,71 @@ TEST(PrintMessageAndQuit, EndsWithStatusByDetail) {
   }
 }
 
+// Each setup step that fails, made to fail by SDL itself (an unknown video driver, a driver that
+// opens no window) or by an injected failure: its message, a blank, SDL's error text, status 1,
+// and nothing that earlier steps made is torn down: the failing call is the last SDL call.
 TEST(SetupFailure, EachStepPrintsItsMessageWithSdlsErrorAndEndsWithOne) {
   struct Case {
     std::vector<std::string> args;
     std::string driver;
     std::string out;
+    std::string lastCall;
+  };
+  const auto injected = [](const std::string& function, const std::string& message) {
+    return Case{{"--fail", function, "open", "320", "240", "0"},
+                "offscreen",
+                message + "  injected failure in " + function + "\n",
+                function};
   };
   const std::vector<Case> cases = {
       {{"open", "320", "240", "0"},
        "no-such-driver",
-       "Could not initialise SDL:  " + sdlErrorOpeningWith("no-such-driver") + "\n"},
+       "Could not initialise SDL:  " + sdlErrorOpeningWith("no-such-driver") + "\n",
+       "SDL_Init"},
       {{"open", "320", "240", "0"},
        "dummy",
-       "Could not set video mode:  " + sdlErrorOpeningWith("dummy") + "\n"},
-      {{"--fail", "SDL_CreateRenderer", "open", "320", "240", "0"},
-       "offscreen",
-       "Could not create renderer:  injected failure in SDL_CreateRenderer\n"},
-      {{"--fail", "SDL_CreateTexture", "open", "320", "240", "1"},
-       "offscreen",
-       "Could not allocate texture:  injected failure in SDL_CreateTexture\n"},
+       "Could not set video mode:  " + sdlErrorOpeningWith("dummy") + "\n",
+       "SDL_CreateWindow"},
+      injected("SDL_Init", "Could not initialise SDL:"),
+      injected("SDL_CreateWindow", "Could not set video mode:"),
+      injected("SDL_CreateRenderer", "Could not create renderer:"),
+      injected("SDL_CreateTexture", "Could not allocate texture:"),
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
     const ChildResult result = scenario(c.args, c.driver);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exitStatus, 1);
-    // Nothing that earlier steps made is torn down, and SDL is not shut down.
-    EXPECT_FALSE(contains(result.err, "Destroy")) << result.err;
-    EXPECT_FALSE(contains(result.err, "SDL_Quit")) << result.err;
+    const std::string lastCall =
+        result.err.substr(result.err.rfind('\n', result.err.size() - 2) + 1);
+    EXPECT_EQ(lastCall.rfind(c.lastCall, 0), 0u) << result.err;
   }
+}
+
+// Sizes that SDL refuses end through the setup-failure path. Which step refuses them is SDL's
+// driver's choice, so the check is the contract: one of the four messages, a blank, SDL's own
+// error text, one line, status 1.
+TEST(SetupFailure, SizesSdlRefusesEndWithASetupMessageAndOne) {
+  const std::vector<std::string> messages = {
+      "Could not initialise SDL:  ", "Could not set video mode:  ", "Could not create renderer:  ",
+      "Could not allocate texture:  "};
+  for (const auto& [width, height] :
+       {std::pair{"0", "0"}, std::pair{"0", "48"}, std::pair{"48", "0"}, std::pair{"100000", "1"},
+        std::pair{"1", "100000"}}) {
+    SCOPED_TRACE(std::string(width) + " x " + height);
+    const ChildResult result = scenario({"open", width, height, "0"});
+    EXPECT_EQ(result.exitStatus, 1);
+    bool known = false;
+    for (const std::string& message : messages) {
+      known =
+          known || (result.out.rfind(message, 0) == 0 && result.out.size() > message.size() + 1);
+    }
+    EXPECT_TRUE(known) << result.out;
+    EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << "one line: " << result.out;
+  }
+  const ChildResult smallest = scenario({"open", "1", "1", "0"});
+  EXPECT_EQ(smallest.out, "");
+  EXPECT_EQ(smallest.exitStatus, 0);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -32,11 +33,28 @@ TEST(Voxelmain, EndsWithZeroAndWritesNothingWhateverItIsGiven) {
 }
 
 TEST(Voxelmain, LinksNeitherSdlNorTheLibrary) {
+  // Shared libraries it needs at run time: the standard runtime only.
   const ChildResult result = runChild({"readelf", "-d", VOXELMAIN_PATH});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_NE(result.out.find("(NEEDED)"), std::string::npos) << result.out;
   EXPECT_EQ(result.out.find("SDL"), std::string::npos) << result.out;
-  EXPECT_EQ(result.out.find("drawing"), std::string::npos) << result.out;
+  // The static library leaves no trace in the program, so the link command itself is read.
+  const std::string link = readFile(VOXELMAIN_LINK_COMMAND);
+  ASSERT_NE(link.find("voxelmain"), std::string::npos) << link;
+  EXPECT_EQ(link.find("drawing"), std::string::npos) << link;
+  EXPECT_EQ(link.find("SDL"), std::string::npos) << link;
+  EXPECT_NE(link.find("--as-needed"), std::string::npos) << link;
+}
+
+TEST(Voxelmain, ChunkIndicesAreModifiableData) {
+  // Initialised data for solidIndex, zero-initialised data for emptyIndex; read-only data would
+  // mean they had been made const.
+  const ChildResult symbols = runChild({"nm", "-C", VOXELMAIN_OBJECT_PATH});
+  ASSERT_EQ(symbols.exitStatus, 0) << symbols.err;
+  EXPECT_NE(symbols.out.find(" D vx::Debug_Voxel_Chunk::solidIndex\n"), std::string::npos)
+      << symbols.out;
+  EXPECT_NE(symbols.out.find(" B vx::Debug_Voxel_Chunk::emptyIndex\n"), std::string::npos)
+      << symbols.out;
 }
 
 TEST(Voxelmain, ChunkIndicesNeedNoStartupCode) {
