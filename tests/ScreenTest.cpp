@@ -1,4 +1,4 @@
-// What reaches a real X display (run under xvfb-run): the window shows the frame's pixels.
+// What reaches a real X display (run on a virtual X server): the window shows the frame's pixels.
 
 #include <gtest/gtest.h>
 

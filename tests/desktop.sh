@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Real input on a real desktop: starts an X server (xvfb-run) with the openbox window manager,
+# Real input on a real desktop: starts an X server of its own (Xvfb) with the openbox window manager,
 # runs desktop_probe, acts on its window as a user would (wmctrl, xdotool) and checks the
 # probe's exact standard output and exit status.
 #   desktop.sh PROBE CASE      CASE: close | escape | key-then-escape | held-shift-escape |
@@ -10,7 +10,7 @@ case_name=$2
 
 if [ -z "${DESKTOP_SH_INNER:-}" ]; then
   export DESKTOP_SH_INNER=1 SDL_VIDEODRIVER=x11
-  exec timeout 60 xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
+  exec timeout 60 "$(dirname "$0")/with-x-server.sh" 800x600x24 "$0" "$@"
 fi
 
 work=$(mktemp -d /tmp/drawing-desktop-XXXXXX)
