@@ -129,6 +129,19 @@ TEST_F(Examples, SaveAsBmpToo) {
   EXPECT_EQ(bmp.pixels, ppm.pixels);
 }
 
+// Without --frames an example runs until the user quits; on the offscreen driver nobody can see
+// it, so it says so once on standard error. It is stopped here after a second with SIGTERM, which
+// SDL turns into its quit event: the next poll quits the usual way.
+TEST_F(Examples, RunningInvisiblySaysSo) {
+  const ChildResult result = runChild({"timeout", "1", std::string(EXAMPLES_DIR) + "/gradient"},
+                                      {{{"SDL_VIDEODRIVER", "offscreen"}}});
+  EXPECT_EQ(result.exitStatus, 124) << "still running when stopped";
+  EXPECT_EQ(result.out, "Exiting\n");
+  EXPECT_EQ(result.err,
+            "no display: running invisibly on SDL's offscreen driver (try --frames N --save "
+            "FILE.ppm, or run under xvfb-run)\n");
+}
+
 TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--frames", "0", "--save", "a.ppm"},

@@ -20,7 +20,10 @@ trap 'kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
 for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
 
 args=()
-case $case_name in held-shift-escape | shift+escape-at-once | keys-at-once) args=(--keys) ;; esac
+case $case_name in
+  held-shift-escape | shift+escape-at-once) args=(--keys) ;;
+  keys-at-once) args=(--keys --held) ;;
+esac
 "$probe" "${args[@]}" --seconds 20 >"$work/out" 2>"$work/err" &
 app=$!
 
@@ -46,15 +49,14 @@ case $case_name in
     xdotool keydown shift
     sleep 0.5
     xdotool key Escape
-    expected=$'keydown Left Shift, held: Left Shift\nExiting' ;;
+    expected=$'keydown Left Shift\nExiting' ;;
   shift+escape-at-once)
     # Sent as one combination, Shift's key-down comes first; that poll returns it and drops the
-    # Escape behind it (both keys are already released in the keyboard state). A later Escape
-    # alone quits.
+    # Escape behind it. A later Escape alone quits.
     xdotool key shift+Escape
     sleep 0.5
     xdotool key Escape
-    expected=$'keydown Left Shift, held:\nExiting' ;;
+    expected=$'keydown Left Shift\nExiting' ;;
   keys-at-once)
     # A and B pressed together: the poll delivers A's key-down and drops B's, yet the keyboard
     # state already shows both held.

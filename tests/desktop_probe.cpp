@@ -1,9 +1,9 @@
 // The usual application loop (poll, draw, renderFrame), for driving with real input on a real X
-// server. Silent unless asked: with --keys it prints each key-down that polling delivers,
-// followed by the keys SDL's keyboard state holds at that moment. It gives up after a bounded
+// server. Silent unless asked: with --keys it prints each key-down that polling delivers; with
+// --held, also the keys SDL's keyboard state holds at that moment. It gives up after a bounded
 // time, printing "timed out" and ending with status 3, so a broken quit path cannot hang a test.
 //
-//   desktop_probe [--keys] [--seconds N]
+//   desktop_probe [--keys [--held]] [--seconds N]
 
 #include <cstdlib>
 #include <iostream>
@@ -13,8 +13,13 @@
 
 namespace {
 
-void printKeyDown(const SDL_Event& event) {
-  std::cout << "keydown " << SDL_GetKeyName(event.key.keysym.sym) << ", held:";
+void printKeyDown(const SDL_Event& event, bool held) {
+  std::cout << "keydown " << SDL_GetKeyName(event.key.keysym.sym);
+  if (!held) {
+    std::cout << std::endl;
+    return;
+  }
+  std::cout << ", held:";
   int count = 0;
   const Uint8* state = SDL_GetKeyboardState(&count);
   for (int scancode = 0; scancode < count; ++scancode) {
@@ -30,15 +35,18 @@ void printKeyDown(const SDL_Event& event) {
 
 int main(int argc, char* argv[]) {
   bool keys = false;
+  bool held = false;
   Uint64 seconds = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--keys") {
       keys = true;
+    } else if (arg == "--held") {
+      held = true;
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::strtoull(argv[++i], nullptr, 10);
     } else {
-      std::cerr << "usage: desktop_probe [--keys] [--seconds N]\n";
+      std::cerr << "usage: desktop_probe [--keys [--held]] [--seconds N]\n";
       return 2;
     }
   }
@@ -47,7 +55,7 @@ int main(int argc, char* argv[]) {
   SDL_Event event;
   for (uint32_t frame = 0; SDL_GetTicks64() < deadline; ++frame) {
     if (window.pollForInputEvents(event) && keys && event.type == SDL_KEYDOWN) {
-      printKeyDown(event);
+      printKeyDown(event, held);
     }
     for (size_t y = 0; y < window.height; ++y) {
       for (size_t x = 0; x < window.width; ++x) {
