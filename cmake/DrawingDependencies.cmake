@@ -1,4 +1,4 @@
-# Finds SDL2 and GLM as the imported targets SDL2::SDL2 and glm::glm: through the packages' own
+# Finds SDL2, GLM and libspng as the imported targets SDL2::SDL2, glm::glm and spng::spng: through the packages' own
 # CMake configs first, through pkg-config where a package ships no config. Used both by the build
 # and by the installed package config, so both resolve the dependencies the same way. The build
 # stops when one is missing; the package config (DRAWING_DEPENDENCY_IS_OPTIONAL) reports "not
@@ -41,6 +41,18 @@ if(NOT TARGET glm::glm)
     add_library(glm::glm ALIAS PkgConfig::DRAWING_GLM)
   elseif(drawing_required)
     message(FATAL_ERROR "GLM not found (Debian: libglm-dev)")
+  endif()
+endif()
+# libspng ships only a pkg-config file.
+if(NOT TARGET spng::spng)
+  find_package(PkgConfig QUIET)
+  if(PKG_CONFIG_FOUND)
+    pkg_check_modules(DRAWING_SPNG ${drawing_required} QUIET IMPORTED_TARGET GLOBAL spng)
+  endif()
+  if(TARGET PkgConfig::DRAWING_SPNG)
+    add_library(spng::spng ALIAS PkgConfig::DRAWING_SPNG)
+  elseif(drawing_required)
+    message(FATAL_ERROR "libspng not found (Debian: libspng-dev)")
   endif()
 endif()
 unset(drawing_required)

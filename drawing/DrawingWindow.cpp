@@ -1,5 +1,7 @@
 #include "DrawingWindow.h"
 
+#include "DrawingImageFile.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
@@ -19,15 +21,6 @@ size_t checkedPixelCount(int width, int height) {
                             std::to_string(height) + " pixels is not allowed");
   }
   return static_cast<size_t>(count);
-}
-
-// True when the frame can be saved as it stands: width × height pixels are exactly what the
-// buffer holds (the fields are public and could disagree), and a row's byte count fits the int
-// pitch SDL takes.
-bool isSavable(size_t width, size_t height, size_t pixels) {
-  if (width != 0 && height > SIZE_MAX / width) return false;
-  return width * height == pixels && width <= static_cast<size_t>(INT_MAX) / 4 &&
-         height <= static_cast<size_t>(INT_MAX);
 }
 
 }  // namespace
@@ -89,51 +82,18 @@ void DrawingWindow::reportOutOfRange(size_t x, size_t y) {
 }
 
 bool DrawingWindow::savePPM(const std::string& filename) const {
-  if (!isSavable(width, height, pixelBuffer.size())) return false;
-  std::ofstream out(filename, std::ios::out | std::ios::binary);
-  if (!out) return false;
-  out << "P6\n"
-      << width << " " << height << "\n"
-      << "255\n";
-
-  // Pixels are converted to red, green, blue triples through a bounded staging buffer, so the
-  // raster goes out in large writes without an image-sized copy of the frame.
-  constexpr size_t kPixelsPerChunk = 64 * 1024 / 3;
-  std::array<char, kPixelsPerChunk * 3> staging;
-  const size_t count = width * height;
-  for (size_t start = 0; start < count && out; start += kPixelsPerChunk) {
-    const size_t end = std::min(count, start + kPixelsPerChunk);
-    char* dst = staging.data();
-    for (size_t i = start; i < end; ++i) {
-      const uint32_t pixel = pixelBuffer[i];
-      *dst++ = static_cast<char>(pixel >> 16);
-      *dst++ = static_cast<char>(pixel >> 8);
-      *dst++ = static_cast<char>(pixel);
-    }
-    out.write(staging.data(), dst - staging.data());
-  }
-  out.close();
-  return !out.fail();
+  return DrawingImageFile::savePPM({width, height, pixelBuffer.data(), pixelBuffer.size()},
+                                   filename);
 }
 
 bool DrawingWindow::saveBMP(const std::string& filename) const {
-  // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
-  // the file is opened, so a surface failure leaves any existing file untouched.
-  if (!isSavable(width, height, pixelBuffer.size())) return false;
-  const int w = static_cast<int>(width);
-  const int h = static_cast<int>(height);
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(pixelBuffer.data()), w, h, 32, w * 4,
-                               0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000);
-  if (surface == nullptr) return false;
-  SDL_RWops* stream = SDL_RWFromFile(filename.c_str(), "wb");
-  bool saved = false;
-  if (stream != nullptr) {
-    // The 1 hands the stream to SDL, which closes it also after an error.
-    saved = SDL_SaveBMP_RW(surface, stream, 1) == 0;
-  }
-  SDL_FreeSurface(surface);
-  return saved;
+  return DrawingImageFile::saveBMP({width, height, pixelBuffer.data(), pixelBuffer.size()},
+                                   filename);
+}
+
+bool DrawingWindow::savePNG(const std::string& filename) const {
+  return DrawingImageFile::savePNG({width, height, pixelBuffer.data(), pixelBuffer.size()},
+                                   filename);
 }
 
 void printMessageAndQuit(const std::string& message, const char* detail) {

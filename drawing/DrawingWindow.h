@@ -39,6 +39,8 @@ class DrawingWindow {
   // whose width × height differs from pixelBuffer.size() is not saved (false, no file).
   bool savePPM(const std::string& filename) const;
   bool saveBMP(const std::string& filename) const;
+  // The same as PNG: red, green and blue at 8 bits, alpha dropped as on screen.
+  bool savePNG(const std::string& filename) const;
   // Takes the first pending event into `event` and discards the rest of SDL's queue. Returns
   // false when nothing was pending. A quit event or an Escape key-down as that first event
   // tears the window down, prints "Exiting" and ends the process with status 0.

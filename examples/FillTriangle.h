@@ -14,7 +14,6 @@
 
 #include <drawing/CanvasPoint.h>
 #include <drawing/CanvasTriangle.h>
-#include <drawing/DrawingWindow.h>
 
 namespace fill {
 
@@ -51,9 +50,10 @@ inline bool representable(const CanvasPoint& p) {
 // Fills every pixel whose centre lies inside the triangle and is nearer than what the depth
 // buffer (one float per pixel, row by row) holds; depth grows towards the viewer. The colour of a
 // pixel comes from `shade`, given the pixel's barycentric weights for vertices 0, 1 and 2.
-template <typename Shade>
-void fillTriangle(DrawingWindow& window, std::vector<float>& depthBuffer,
-                  const CanvasTriangle& triangle, Shade shade) {
+// `Frame` is a DrawingWindow or anything else with width, height and setPixelColour.
+template <typename Frame, typename Shade>
+void fillTriangle(Frame& window, std::vector<float>& depthBuffer, const CanvasTriangle& triangle,
+                  Shade shade) {
   using fill::Fixed;
   std::array<CanvasPoint, 3> v = {triangle[0], triangle[1], triangle[2]};
   for (const CanvasPoint& p : v) {

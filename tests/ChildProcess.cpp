@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <utility>
 
 extern char** environ;
 
@@ -44,12 +45,19 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildOptions& o
     for (const auto& [setName, value] : options.environment) overridden |= setName == name;
     if (!overridden) environment.push_back(variable);
   }
-  for (const auto& [name, value] : options.environment) environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : options.environment) {
+    std::string variable = name;
+    variable += '=';
+    variable += value;
+    environment.push_back(std::move(variable));
+  }
   std::vector<char*> envp;
+  envp.reserve(environment.size() + 1);
   for (std::string& variable : environment) envp.push_back(variable.data());
   envp.push_back(nullptr);
   std::vector<std::string> arguments = argv;
   std::vector<char*> args;
+  args.reserve(arguments.size() + 1);
   for (std::string& arg : arguments) args.push_back(arg.data());
   args.push_back(nullptr);
 

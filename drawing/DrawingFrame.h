@@ -1,0 +1,72 @@
+#pragma once
+
+// A frame in memory, without a window: the same pixel interface as DrawingWindow (width,
+// height, pixelBuffer of packed 0xAARRGGBB pixels, setPixelColour, getPixelColour, clearPixels,
+// the saves), and no SDL start-up. For programs that only write files, for tests, and for
+// images read from files (textures).
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DrawingImageFile.h"
+#include "TexturePoint.h"
+
+class DrawingFrame {
+ public:
+  size_t width = 0;
+  size_t height = 0;
+  // width × height pixels; the pixel at column x of row y is element y × width + x.
+  std::vector<uint32_t> pixelBuffer;
+
+  DrawingFrame() = default;
+  // An all-zero frame. Negative dimensions, or a pixel count above 2147483647, throw
+  // std::length_error, as for a window.
+  DrawingFrame(int width, int height);
+  // A frame holding the given pixels (for instance a window's: {w.width, w.height,
+  // w.pixelBuffer}); throws std::length_error when their number is not width × height.
+  DrawingFrame(size_t width, size_t height, std::vector<uint32_t> pixels);
+
+  // As on the window: out-of-range coordinates print "x,y not on visible screen area" and change
+  // nothing; getPixelColour then returns 0xFFFFFFFF.
+  void setPixelColour(size_t x, size_t y, uint32_t colour);
+  uint32_t getPixelColour(size_t x, size_t y) const;
+  void clearPixels();
+
+  // As on the window: create or replace the file; true when the whole file was written.
+  bool savePPM(const std::string& filename) const;
+  bool saveBMP(const std::string& filename) const;
+  bool savePNG(const std::string& filename) const;
+
+  // Reads a PPM (P6 or P3), PNG or BMP file, told apart by its first bytes. Pixels come opaque,
+  // or with the file's own alpha. Throws DrawingImageError naming the file and the reason.
+  static DrawingFrame read(const std::string& filename);
+
+  // The pixel nearest to a texture point given in pixels ((0.5, 0.5) is the centre of the top-left
+  // pixel), clamped to the frame's edges; 0xFFFFFFFF for an empty frame. Never prints.
+  uint32_t sample(const TexturePoint& point) const;
+
+  DrawingImageFile::View view() const {
+    return {width, height, pixelBuffer.data(), pixelBuffer.size()};
+  }
+
+ private:
+  [[gnu::cold, gnu::noinline]] static void reportOutOfRange(size_t x, size_t y);
+};
+
+inline void DrawingFrame::setPixelColour(size_t x, size_t y, uint32_t colour) {
+  if (__builtin_expect(x >= width || y >= height, 0)) {
+    reportOutOfRange(x, y);
+    return;
+  }
+  pixelBuffer[y * width + x] = colour;
+}
+
+inline uint32_t DrawingFrame::getPixelColour(size_t x, size_t y) const {
+  if (__builtin_expect(x >= width || y >= height, 0)) {
+    reportOutOfRange(x, y);
+    return 0xFFFFFFFF;
+  }
+  return pixelBuffer[y * width + x];
+}

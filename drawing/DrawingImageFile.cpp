@@ -1,0 +1,383 @@
+#include "DrawingImageFile.h"
+
+#include <SDL.h>
+#include <spng.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "DrawingImageError.h"
+
+namespace {
+
+// True when the view can be written as it stands: width × height pixels are exactly what it
+// holds, and a row's byte count fits the int pitch SDL takes.
+bool isSavable(const DrawingImageFile::View& frame) {
+  if (frame.width != 0 && frame.height > SIZE_MAX / frame.width) return false;
+  return frame.width * frame.height == frame.count &&
+         frame.width <= static_cast<size_t>(INT_MAX) / 4 &&
+         frame.height <= static_cast<size_t>(INT_MAX);
+}
+
+// Red, green and blue bytes of `count` packed pixels, in that order, into `out`.
+void toRgb(const uint32_t* pixels, size_t count, unsigned char* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t pixel = pixels[i];
+    *out++ = static_cast<unsigned char>(pixel >> 16);
+    *out++ = static_cast<unsigned char>(pixel >> 8);
+    *out++ = static_cast<unsigned char>(pixel);
+  }
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+struct SpngFree {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
+
+[[noreturn]] void fail(const std::string& name, const std::string& reason) {
+  throw DrawingImageError(name, reason);
+}
+
+void checkDimensions(const std::string& name, unsigned long long width, unsigned long long height) {
+  if (width == 0 || height == 0) fail(name, "the image has no pixels");
+  if (width > DrawingImageFile::kMaxPixels || height > DrawingImageFile::kMaxPixels ||
+      width * height > DrawingImageFile::kMaxPixels) {
+    fail(name, "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+                   " pixels; at most 2147483647 pixels)");
+  }
+}
+
+// Netpbm header fields: decimal numbers separated by whitespace, with comments (from "#" to the
+// end of the line) allowed between them.
+class PpmHeader {
+ public:
+  PpmHeader(const std::string& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
+
+  unsigned long long number(const char* what) {
+    skipSpaceAndComments();
+    if (at_ >= bytes_.size()) fail(name_, std::string("the header ends before the ") + what);
+    if (bytes_[at_] < '0' || bytes_[at_] > '9') {
+      fail(name_, std::string("the ") + what + " is not a number");
+    }
+    unsigned long long value = 0;
+    while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
+      value = value * 10 + static_cast<unsigned long long>(bytes_[at_] - '0');
+      if (value > 0xFFFFFFFFull) fail(name_, std::string("the ") + what + " is too large");
+      ++at_;
+    }
+    return value;
+  }
+  // After the last header field: exactly one whitespace character, then the raster.
+  size_t rasterStart() {
+    if (at_ >= bytes_.size() || !isSpace(bytes_[at_])) {
+      fail(name_, "no whitespace after the header");
+    }
+    return at_ + 1;
+  }
+  size_t position() const { return at_; }
+  void skipSpaceAndComments() {
+    while (at_ < bytes_.size()) {
+      if (isSpace(bytes_[at_])) {
+        ++at_;
+      } else if (bytes_[at_] == '#') {
+        while (at_ < bytes_.size() && bytes_[at_] != '\n' && bytes_[at_] != '\r') ++at_;
+      } else {
+        break;
+      }
+    }
+  }
+
+ private:
+  static bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+  const std::string& bytes_;
+  const std::string& name_;
+  size_t at_ = 2;
+};
+
+// A sample of 0..maxval scaled to 0..255, rounded to nearest.
+inline uint32_t scaleSample(unsigned value, unsigned maxval) {
+  return (value * 255u + maxval / 2) / maxval;
+}
+
+DrawingImageFile::Pixels decodePpm(const std::string& bytes, const std::string& name) {
+  const bool binary = bytes[1] == '6';
+  PpmHeader header(bytes, name);
+  const unsigned long long width = header.number("width");
+  const unsigned long long height = header.number("height");
+  const unsigned long long maxval = header.number("maximum value");
+  checkDimensions(name, width, height);
+  if (maxval < 1 || maxval > 65535) fail(name, "the maximum value is not between 1 and 65535");
+  const size_t count = static_cast<size_t>(width * height);
+  const size_t start = binary ? header.rasterStart() : header.position();
+  const size_t sampleBytes = maxval < 256 ? 1 : 2;
+  // The file must hold the whole raster before a frame of that size is allocated: 3 samples a
+  // pixel in P6, and in P3 at least a separator and a digit a sample.
+  const size_t available = bytes.size() - start;
+  if ((binary && available / 3 / sampleBytes < count) || (!binary && available / 6 < count)) {
+    fail(name, "the file ends before the raster does");
+  }
+
+  DrawingImageFile::Pixels image{static_cast<size_t>(width), static_cast<size_t>(height),
+                                 std::vector<uint32_t>(count)};
+  const unsigned max = static_cast<unsigned>(maxval);
+  uint32_t* out = image.pixels.data();
+  if (binary && max == 255) {
+    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+    for (size_t i = 0; i < count; ++i, in += 3) {
+      out[i] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+    }
+    return image;
+  }
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t pixel = 0xFF000000u;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      unsigned value = 0;
+      if (binary) {
+        value = sampleBytes == 1 ? in[0] : (unsigned{in[0]} << 8 | in[1]);
+        in += sampleBytes;
+      } else {
+        value = static_cast<unsigned>(header.number("sample"));
+      }
+      if (value > max) fail(name, "a sample is above the maximum value");
+      pixel |= scaleSample(value, max) << shift;
+    }
+    out[i] = pixel;
+  }
+  return image;
+}
+
+// Deflate expands at most about 1032 to 1, so a PNG file can hold no more than this many bytes
+// of raster; a header that claims more is refused before anything is allocated.
+constexpr unsigned long long kMaxInflation = 1032;
+
+DrawingImageFile::Pixels decodePng(const std::string& bytes, const std::string& name) {
+  SpngContext context(spng_ctx_new(0));
+  if (!context) fail(name, "out of memory");
+  spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
+  // Ancillary chunks are bounded too (text, profiles): 64 MiB each, 256 MiB in all.
+  spng_set_chunk_limits(context.get(), 64u << 20, 256u << 20);
+  spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+  spng_ihdr ihdr{};
+  if (const int error = spng_get_ihdr(context.get(), &ihdr)) fail(name, spng_strerror(error));
+  checkDimensions(name, ihdr.width, ihdr.height);
+  const unsigned long long count = 1ull * ihdr.width * ihdr.height;
+  if (count * 4 > kMaxInflation * bytes.size() + 4096) {
+    fail(name, "the file is too small for the raster its header announces");
+  }
+  DrawingImageFile::Pixels image{ihdr.width, ihdr.height,
+                                 std::vector<uint32_t>(static_cast<size_t>(count))};
+  // Decoded as red, green, blue, alpha bytes straight into the frame's memory, then turned into
+  // packed pixels in place.
+  if (const int error = spng_decode_image(context.get(), image.pixels.data(), count * 4,
+                                          SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
+    fail(name, spng_strerror(error));
+  }
+  for (uint32_t& pixel : image.pixels) {
+    unsigned char rgba[4];
+    std::memcpy(rgba, &pixel, 4);
+    pixel = uint32_t{rgba[3]} << 24 | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 | rgba[2];
+  }
+  return image;
+}
+
+uint32_t littleEndian(const std::string& bytes, size_t at, size_t size) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < size; ++i) {
+    value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+  }
+  return value;
+}
+
+DrawingImageFile::Pixels decodeBmp(const std::string& bytes, const std::string& name) {
+  // The header is checked here first: SDL allocates the whole surface before it reads the
+  // raster, so a header's size is to be believed only when the file can hold it.
+  if (bytes.size() < 26) fail(name, "the file ends inside the BMP header");
+  const uint32_t infoSize = littleEndian(bytes, 14, 4);
+  long long width = 0, height = 0;
+  uint32_t bitsPerPixel = 0, compression = 0;
+  if (infoSize == 12) {
+    width = littleEndian(bytes, 18, 2);
+    height = littleEndian(bytes, 20, 2);
+    bitsPerPixel = littleEndian(bytes, 24, 2);
+  } else if (infoSize >= 40 && bytes.size() >= 34) {
+    width = static_cast<int32_t>(littleEndian(bytes, 18, 4));
+    height = static_cast<int32_t>(littleEndian(bytes, 22, 4));
+    bitsPerPixel = littleEndian(bytes, 28, 2);
+    compression = littleEndian(bytes, 30, 4);
+  } else {
+    fail(name, "unknown BMP header");
+  }
+  const unsigned long long w = static_cast<unsigned long long>(std::llabs(width));
+  const unsigned long long h = static_cast<unsigned long long>(std::llabs(height));
+  checkDimensions(name, w, h);
+  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
+  const unsigned long long rasterBytes =
+      uncompressed ? (w * std::max<uint32_t>(bitsPerPixel, 1) + 31) / 32 * 4 * h : w * h / 256;
+  if (rasterBytes > bytes.size()) fail(name, "the file ends before the raster does");
+
+  if (bytes.size() > static_cast<size_t>(INT_MAX)) fail(name, "too large for SDL's BMP reader");
+  SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+  SDL_Surface* loaded = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
+  if (loaded == nullptr) fail(name, SDL_GetError());
+  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  if (argb == nullptr) fail(name, SDL_GetError());
+  DrawingImageFile::Pixels image{static_cast<size_t>(argb->w), static_cast<size_t>(argb->h), {}};
+  image.pixels.resize(image.width * image.height);
+  for (size_t y = 0; y < image.height; ++y) {
+    std::memcpy(
+        image.pixels.data() + y * image.width,
+        static_cast<const unsigned char*>(argb->pixels) + y * static_cast<size_t>(argb->pitch),
+        image.width * 4);
+  }
+  SDL_FreeSurface(argb);
+  return image;
+}
+
+std::string readWholeFile(const std::string& filename) {
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
+  if (!file) fail(filename, std::strerror(errno));
+  std::string bytes;
+  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
+    const long size = std::ftell(file.get());
+    if (size > 0) {
+      bytes.resize(static_cast<size_t>(size));
+      std::rewind(file.get());
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
+    }
+  }
+  // Not seekable (a pipe, a device): read it in pieces.
+  if (bytes.empty()) {
+    std::array<char, 65536> chunk;
+    size_t got = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
+      bytes.append(chunk.data(), got);
+    }
+  }
+  if (std::ferror(file.get())) fail(filename, "could not be read");
+  return bytes;
+}
+
+}  // namespace
+
+bool DrawingImageFile::savePPM(const View& frame, const std::string& filename) {
+  if (!isSavable(frame)) return false;
+  std::ofstream out(filename, std::ios::out | std::ios::binary);
+  if (!out) return false;
+  out << "P6\n"
+      << frame.width << " " << frame.height << "\n"
+      << "255\n";
+  // Pixels are converted to red, green, blue triples through a bounded staging buffer, so the
+  // raster goes out in large writes without an image-sized copy of the frame.
+  constexpr size_t kPixelsPerChunk = 64 * 1024 / 3;
+  std::array<char, kPixelsPerChunk * 3> staging;
+  for (size_t start = 0; start < frame.count && out; start += kPixelsPerChunk) {
+    const size_t n = std::min(frame.count - start, kPixelsPerChunk);
+    toRgb(frame.pixels + start, n, reinterpret_cast<unsigned char*>(staging.data()));
+    out.write(staging.data(), static_cast<std::streamsize>(n * 3));
+  }
+  out.close();
+  return !out.fail();
+}
+
+bool DrawingImageFile::saveBMP(const View& frame, const std::string& filename) {
+  if (!isSavable(frame)) return false;
+  // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
+  // the file is opened, so a surface failure leaves any existing file untouched.
+  const int w = static_cast<int>(frame.width);
+  const int h = static_cast<int>(frame.height);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(frame.pixels), w, h, 32, w * 4, 0x00FF0000,
+                               0x0000FF00, 0x000000FF, 0xFF000000);
+  if (surface == nullptr) return false;
+  SDL_RWops* stream = SDL_RWFromFile(filename.c_str(), "wb");
+  bool saved = false;
+  if (stream != nullptr) {
+    // The 1 hands the stream to SDL, which closes it also after an error.
+    saved = SDL_SaveBMP_RW(surface, stream, 1) == 0;
+  }
+  SDL_FreeSurface(surface);
+  return saved;
+}
+
+bool DrawingImageFile::savePNG(const View& frame, const std::string& filename) {
+  if (!isSavable(frame) || frame.count == 0) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
+  if (!file) return false;
+  SpngContext context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!context) return false;
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<uint32_t>(frame.width);
+  ihdr.height = static_cast<uint32_t>(frame.height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+  // Deflate's default level with every row filtered against the row above: measured on rendered
+  // frames as small as the reference encoder's adaptive filtering, at a third of its time.
+  spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
+  spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
+  bool written = spng_set_png_file(context.get(), file.get()) == 0 &&
+                 spng_set_ihdr(context.get(), &ihdr) == 0 &&
+                 spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
+                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) == 0;
+  // Row by row through one row's worth of red, green and blue bytes.
+  std::vector<unsigned char> row(frame.width * 3);
+  for (size_t y = 0; written && y < frame.height; ++y) {
+    toRgb(frame.pixels + y * frame.width, frame.width, row.data());
+    const int result = spng_encode_row(context.get(), row.data(), row.size());
+    written = result == 0 || (result == SPNG_EOI && y + 1 == frame.height);
+  }
+  context.reset();
+  return std::fclose(file.release()) == 0 && written;
+}
+
+DrawingImageFile::Pixels DrawingImageFile::decode(const std::string& bytes,
+                                                  const std::string& name) {
+  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '6' || bytes[1] == '3')) {
+    return decodePpm(bytes, name);
+  }
+  if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+    return decodePng(bytes, name);
+  }
+  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return decodeBmp(bytes, name);
+  fail(name, "not a PPM (P6 or P3), PNG or BMP file");
+}
+
+DrawingImageFile::Pixels DrawingImageFile::read(const std::string& filename) {
+  return decode(readWholeFile(filename), filename);
+}
+
+DrawingImageFile::Pixels DrawingImageFile::readPPM(const std::string& filename) {
+  const std::string bytes = readWholeFile(filename);
+  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '6' && bytes[1] != '3')) {
+    fail(filename, "not a PPM file (P6 or P3)");
+  }
+  return decodePpm(bytes, filename);
+}
+
+DrawingImageFile::Pixels DrawingImageFile::readPNG(const std::string& filename) {
+  const std::string bytes = readWholeFile(filename);
+  if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+    fail(filename, "not a PNG file");
+  }
+  return decodePng(bytes, filename);
+}
+
+DrawingImageFile::Pixels DrawingImageFile::readBMP(const std::string& filename) {
+  const std::string bytes = readWholeFile(filename);
+  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') fail(filename, "not a BMP file");
+  return decodeBmp(bytes, filename);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+// The image file formats, one implementation each, shared by DrawingWindow and DrawingFrame:
+// writing a frame as PPM (P6), BMP (through SDL) or PNG, and reading PPM (P6 and P3), PNG and
+// BMP into packed 0xAARRGGBB pixels. Writers take a view of the frame and never print or throw;
+// readers throw DrawingImageError.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class DrawingImageFile {
+ public:
+  // A frame as the writers see it: width × height pixels, row by row from the top. `count` is
+  // the number of pixels actually there; a view whose count disagrees is not written.
+  struct View {
+    size_t width;
+    size_t height;
+    const uint32_t* pixels;
+    size_t count;
+  };
+  // What a reader gives: width × height opaque (or, where the file has alpha, alpha-carrying)
+  // 0xAARRGGBB pixels.
+  struct Pixels {
+    size_t width = 0;
+    size_t height = 0;
+    std::vector<uint32_t> pixels;
+  };
+
+  // Each writes `filename`, creating or replacing it; true when the whole file was written and
+  // closed. PPM and PNG drop alpha; BMP keeps it.
+  static bool savePPM(const View& frame, const std::string& filename);
+  static bool saveBMP(const View& frame, const std::string& filename);
+  static bool savePNG(const View& frame, const std::string& filename);
+
+  // Readers. At most 2,147,483,647 pixels, like a window; the file must hold the raster its
+  // header announces before anything of that size is allocated.
+  static Pixels readPPM(const std::string& filename);
+  static Pixels readPNG(const std::string& filename);
+  static Pixels readBMP(const std::string& filename);
+  // Any of the three, told apart by the file's first bytes.
+  static Pixels read(const std::string& filename);
+  // The same readers over bytes in memory; `name` stands for the file in error messages.
+  static Pixels decode(const std::string& bytes, const std::string& name);
+
+  static constexpr size_t kMaxPixels = 2147483647;
+};
