@@ -21,6 +21,13 @@ class Colour {
 
   // The opaque packed pixel 0xFFRRGGBB, each channel clamped to 0..255.
   uint32_t packed() const;
+
+  // Packing and unpacking pixels. From 0..255 channels, clamped; from 0..1 channels, scaled by
+  // 255, rounded to nearest and clamped (NaN counts as 0). Both give opaque pixels.
+  static uint32_t pack(int red, int green, int blue);
+  static uint32_t packUnit(float red, float green, float blue);
+  // The red, green and blue of a packed pixel, unnamed; its alpha is dropped.
+  static Colour unpack(uint32_t pixel);
 };
 
 std::ostream& operator<<(std::ostream& os, const Colour& colour);

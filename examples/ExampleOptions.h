@@ -1,7 +1,7 @@
 #pragma once
 
 // Command line shared by the examples: with no arguments an example runs until Escape or window
-// close, at about 60 frames a second; with --frames N --save FILE.ppm|FILE.bmp it draws N
+// close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp it draws N
 // frames as fast as it can, saves the last one and exits.
 
 #include <cerrno>
@@ -27,7 +27,8 @@ struct ExampleOptions {
         if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0]);
       } else if (arg == "--save" && i + 1 < argc) {
         options.savePath = argv[++i];
-        if (!endsWith(options.savePath, ".ppm") && !endsWith(options.savePath, ".bmp")) {
+        if (!endsWith(options.savePath, ".png") && !endsWith(options.savePath, ".ppm") &&
+            !endsWith(options.savePath, ".bmp")) {
           usage(argv[0]);
         }
       } else {
@@ -50,8 +51,9 @@ struct ExampleOptions {
   // Saves the frame when asked to; the process's exit status.
   int finish(const DrawingWindow& window) const {
     if (savePath.empty()) return 0;
-    const bool saved =
-        endsWith(savePath, ".bmp") ? window.saveBMP(savePath) : window.savePPM(savePath);
+    const bool saved = endsWith(savePath, ".png")   ? window.savePNG(savePath)
+                       : endsWith(savePath, ".bmp") ? window.saveBMP(savePath)
+                                                    : window.savePPM(savePath);
     if (!saved) {
       std::cerr << "could not save " << savePath << "\n";
       return 1;
@@ -69,7 +71,7 @@ struct ExampleOptions {
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver != nullptr && std::string(driver) == "offscreen") {
       std::cerr << "no display: running invisibly on SDL's offscreen driver (try --frames N --save "
-                   "FILE.ppm, or run under xvfb-run)\n";
+                   "FILE.png, or run under xvfb-run)\n";
     }
   }
   static bool endsWith(const std::string& text, const std::string& end) {
@@ -77,7 +79,7 @@ struct ExampleOptions {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
   [[noreturn]] static void usage(const char* program) {
-    std::cerr << "usage: " << program << " [--frames N --save FILE.ppm|FILE.bmp]\n";
+    std::cerr << "usage: " << program << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp]\n";
     std::exit(2);
   }
 };

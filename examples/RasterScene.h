@@ -48,4 +48,3 @@ void drawRasterScene(Frame& window, float angle) {
     }
   }
 }
-

@@ -5,6 +5,7 @@
 
 #include <glm/glm.hpp>
 
+#include <drawing/Colour.h>
 #include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
@@ -14,11 +15,6 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-uint32_t pack(const glm::vec3& colour) {
-  const glm::vec3 c = glm::clamp(colour, 0.0f, 1.0f) * 255.0f + 0.5f;
-  return 0xFF000000u | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | uint32_t(c.b);
-}
-
 void draw(DrawingWindow& window) {
   const glm::vec3 topLeft(1, 0, 0), topRight(1, 1, 0), bottomLeft(0, 0, 1), bottomRight(0, 1, 0);
   for (size_t y = 0; y < window.height; ++y) {
@@ -27,7 +23,8 @@ void draw(DrawingWindow& window) {
     const glm::vec3 right = glm::mix(topRight, bottomRight, v);
     for (size_t x = 0; x < window.width; ++x) {
       const float u = static_cast<float>(x) / static_cast<float>(window.width - 1);
-      window.setPixelColour(x, y, pack(glm::mix(left, right, u)));
+      const glm::vec3 colour = glm::mix(left, right, u);
+      window.setPixelColour(x, y, Colour::packUnit(colour.r, colour.g, colour.b));
     }
   }
 }

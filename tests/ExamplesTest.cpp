@@ -139,14 +139,14 @@ TEST_F(Examples, RunningInvisiblySaysSo) {
   EXPECT_EQ(result.out, "Exiting\n");
   EXPECT_EQ(result.err,
             "no display: running invisibly on SDL's offscreen driver (try --frames N --save "
-            "FILE.ppm, or run under xvfb-run)\n");
+            "FILE.png, or run under xvfb-run)\n");
 }
 
 TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
       {"--frames", "0", "--save", "a.ppm"},
       {"--frames", "x", "--save", "a.ppm"},
-      {"--frames", "3", "--save", "a.png"},
+      {"--frames", "3", "--save", "a.gif"},
       {"--frames", "3"},
       {"--save", "a.ppm"},
       {"--bogus"},

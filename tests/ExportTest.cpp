@@ -1,4 +1,4 @@
-// Saving the frame as PPM and BMP: exact bytes, independent decoders (SDL and netpbm), hostile
+// Saving the frame as PPM, BMP and PNG: exact bytes, independent decoders (SDL and netpbm), hostile
 // paths and frames, and failures reported.
 
 #include <gtest/gtest.h>
@@ -53,7 +53,9 @@ class Export : public ::testing::Test {
   }
 
   bool save(const DrawingWindow& window, const std::string& format, const fs::path& path) {
-    return format == "ppm" ? window.savePPM(path) : window.saveBMP(path);
+    return format == "ppm"   ? window.savePPM(path)
+           : format == "bmp" ? window.saveBMP(path)
+                             : window.savePNG(path);
   }
 
   TempDir dir;
@@ -179,8 +181,8 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
   DrawingWindow window(64, 48, false);
   fillPattern(window, 5);
   for (const Case& c : cases) {
-    for (const std::string format : {"ppm", "bmp"}) {
-      if (c.failing != nullptr && format == "ppm") continue;  // PPM uses no SDL
+    for (const std::string format : {"ppm", "bmp", "png"}) {
+      if (c.failing != nullptr && format != "bmp") continue;  // only BMP uses SDL
       SCOPED_TRACE(std::string(c.what) + " " + format);
       shim::reset();
       if (c.failing != nullptr) shim::fail(c.failing);
@@ -204,7 +206,7 @@ TEST_F(Export, AFrameWhoseSizeDisagreesWithItsBufferIsNotSaved) {
   };
   for (const Case c : {Case{64, 48, 64 * 47}, Case{64, 48, 64 * 48 + 1}, Case{0, 48, 1},
                        Case{SIZE_MAX / 2, 4, 8}, Case{600000000, 0, 0}}) {
-    for (const std::string format : {"ppm", "bmp"}) {
+    for (const std::string format : {"ppm", "bmp", "png"}) {
       SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + ", " +
                    std::to_string(c.pixels) + " pixels, " + format);
       DrawingWindow frame;
@@ -223,7 +225,7 @@ TEST_F(Export, AFrameWhoseSizeDisagreesWithItsBufferIsNotSaved) {
 TEST_F(Export, SpacesAndNonAsciiNamesAreSavedAsGiven) {
   DrawingWindow window(16, 8, false);
   fillPattern(window, 1);
-  for (const std::string format : {"ppm", "bmp"}) {
+  for (const std::string format : {"ppm", "bmp", "png"}) {
     const fs::path path = dir / ("frame with spaces — ünïcødé 画像." + format);
     ASSERT_TRUE(save(window, format, path)) << format;
     const fs::path reference = dir / ("reference." + format);
@@ -235,7 +237,7 @@ TEST_F(Export, SpacesAndNonAsciiNamesAreSavedAsGiven) {
 TEST_F(Export, SavingThroughALinkReplacesTheFileItNames) {
   DrawingWindow window(16, 8, false);
   fillPattern(window, 2);
-  for (const std::string format : {"ppm", "bmp"}) {
+  for (const std::string format : {"ppm", "bmp", "png"}) {
     SCOPED_TRACE(format);
     const fs::path target = dir / ("target." + format);
     const fs::path symbolic = dir / ("symbolic." + format);

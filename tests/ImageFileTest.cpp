@@ -1,0 +1,446 @@
+// Pictures in and out: PNG files checked by decoders that are not ours (netpbm, pngcheck), the
+// readers on files written by other programs and on hostile ones, the in-memory frame, frame
+// comparison and the imagediff program, and the colour helpers.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "Colour.h"
+#include "CoutCapture.h"
+#include "DrawingFrame.h"
+#include "DrawingFrameComparison.h"
+#include "DrawingImageError.h"
+#include "DrawingWindow.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A string literal's bytes, NUL bytes included.
+template <size_t N>
+std::string literal(const char (&text)[N]) {
+  return std::string(text, N - 1);
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+DrawingFrame randomFrame(size_t width, size_t height, uint32_t seed) {
+  std::mt19937 random(seed);
+  std::vector<uint32_t> pixels(width * height);
+  for (uint32_t& pixel : pixels) pixel = static_cast<uint32_t>(random());
+  return DrawingFrame(width, height, std::move(pixels));
+}
+
+std::vector<uint32_t> withoutAlpha(const std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> rgb;
+  rgb.reserve(pixels.size());
+  for (const uint32_t pixel : pixels) rgb.push_back(pixel & 0x00FFFFFF);
+  return rgb;
+}
+
+std::vector<uint32_t> opaque(const std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> result;
+  result.reserve(pixels.size());
+  for (const uint32_t pixel : pixels) result.push_back(pixel | 0xFF000000);
+  return result;
+}
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  // Runs a netpbm (or other) converter with standard output into `to`.
+  void convert(const std::vector<std::string>& command, const fs::path& to) {
+    const ChildResult result = runChild(command);
+    ASSERT_EQ(result.exitStatus, 0) << command[0] << ": " << result.err;
+    writeFile(to, result.out);
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ImageFiles, PngDecodesToTheFramesColoursWithIndependentReaders) {
+  for (const auto& [width, height] :
+       {std::pair<size_t, size_t>{1, 1}, {97, 61}, {640, 3}, {2, 500}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    const DrawingFrame frame = randomFrame(width, height, static_cast<uint32_t>(width * height));
+    const fs::path path = dir / "frame.png";
+    ASSERT_TRUE(frame.savePNG(path));
+    const ChildResult check = runChild({"pngcheck", "-q", path.string()});
+    EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
+    const ChildResult decoded = runChild({"pngtopnm", path.string()});
+    ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
+    const Image image = parsePpm(decoded.out);
+    EXPECT_EQ(image.width, width);
+    EXPECT_EQ(image.pixels, withoutAlpha(frame.pixelBuffer));
+  }
+}
+
+TEST_F(ImageFiles, TheWindowAndTheFrameWriteTheSameBytes) {
+  DrawingWindow window(64, 48, false);
+  const DrawingFrame frame = randomFrame(64, 48, 9);
+  window.pixelBuffer = frame.pixelBuffer;
+  for (const std::string format : {"ppm", "bmp", "png"}) {
+    SCOPED_TRACE(format);
+    const fs::path fromWindow = dir / ("window." + format), fromFrame = dir / ("frame." + format);
+    const bool savedWindow = format == "ppm"   ? window.savePPM(fromWindow)
+                             : format == "bmp" ? window.saveBMP(fromWindow)
+                                               : window.savePNG(fromWindow);
+    const bool savedFrame = format == "ppm"   ? frame.savePPM(fromFrame)
+                            : format == "bmp" ? frame.saveBMP(fromFrame)
+                                              : frame.savePNG(fromFrame);
+    ASSERT_TRUE(savedWindow && savedFrame);
+    EXPECT_EQ(readFile(fromWindow), readFile(fromFrame));
+  }
+}
+
+// Every file the library writes reads back to its pixels (alpha where the format keeps it).
+TEST_F(ImageFiles, WhatIsSavedReadsBack) {
+  const DrawingFrame frame = randomFrame(37, 23, 5);
+  for (const std::string format : {"ppm", "bmp", "png"}) {
+    SCOPED_TRACE(format);
+    const fs::path path = dir / ("frame." + format);
+    ASSERT_TRUE(format == "ppm"   ? frame.savePPM(path)
+                : format == "bmp" ? frame.saveBMP(path)
+                                  : frame.savePNG(path));
+    const DrawingFrame read = DrawingFrame::read(path);
+    ASSERT_EQ(read.width, 37u);
+    ASSERT_EQ(read.height, 23u);
+    EXPECT_EQ(read.pixelBuffer, format == "bmp" ? frame.pixelBuffer : opaque(frame.pixelBuffer));
+  }
+}
+
+// Files written by other programs: netpbm's text PPM, 16-bit and grey PNGs, PNG with alpha and
+// with a palette, netpbm's BMP.
+TEST_F(ImageFiles, ReadsFilesOtherProgramsWrote) {
+  const DrawingFrame frame = randomFrame(29, 17, 11);
+  ASSERT_TRUE(frame.savePPM(dir / "source.ppm"));
+  const std::string source = (dir / "source.ppm").string();
+  const std::vector<uint32_t> expected = opaque(frame.pixelBuffer);
+
+  convert({"pnmtoplainpnm", source}, dir / "plain.ppm");
+  EXPECT_EQ(DrawingFrame::read(dir / "plain.ppm").pixelBuffer, expected) << "P3";
+  convert({"ppmtobmp", source}, dir / "netpbm.bmp");
+  EXPECT_EQ(DrawingFrame::read(dir / "netpbm.bmp").pixelBuffer, expected) << "BMP";
+  convert({"pnmtopng", source}, dir / "rgb.png");
+  EXPECT_EQ(DrawingFrame::read(dir / "rgb.png").pixelBuffer, expected) << "RGB PNG";
+
+  // 16 bits a sample: the same picture at maxval 65535 (each byte doubled) reads back the same.
+  convert({"pamdepth", "65535", source}, dir / "deep.ppm");
+  EXPECT_EQ(DrawingFrame::read(dir / "deep.ppm").pixelBuffer, expected) << "16-bit PPM";
+  convert({"pnmtopng", (dir / "deep.ppm").string()}, dir / "deep.png");
+  EXPECT_EQ(DrawingFrame::read(dir / "deep.png").pixelBuffer, expected) << "16-bit PNG";
+
+  // Grey, 8 bits: a ramp; every pixel's three channels equal the grey value.
+  convert({"pgmramp", "-lr", "256", "2"}, dir / "ramp.pgm");
+  convert({"pnmtopng", (dir / "ramp.pgm").string()}, dir / "grey.png");
+  const DrawingFrame grey = DrawingFrame::read(dir / "grey.png");
+  ASSERT_EQ(grey.width, 256u);
+  for (size_t x = 0; x < 256; ++x) EXPECT_EQ(grey.pixelBuffer[x], 0xFF000000u | x * 0x010101u);
+
+  // Alpha from a separate grey map, and a palette (a picture of few colours).
+  convert({"pgmramp", "-lr", "29", "17"}, dir / "alpha.pgm");
+  convert({"pnmtopng", "-alpha=" + (dir / "alpha.pgm").string(), source}, dir / "rgba.png");
+  const DrawingFrame rgba = DrawingFrame::read(dir / "rgba.png");
+  ASSERT_EQ(rgba.pixelBuffer.size(), expected.size());
+  EXPECT_EQ(rgba.pixelBuffer[0] >> 24, 0u) << "alpha at the ramp's dark end";
+  EXPECT_EQ(rgba.pixelBuffer[28] >> 24, 255u) << "alpha at the ramp's light end";
+  EXPECT_EQ(withoutAlpha(rgba.pixelBuffer), withoutAlpha(expected));
+
+  DrawingFrame few(8, 4);
+  for (size_t i = 0; i < few.pixelBuffer.size(); ++i) {
+    few.pixelBuffer[i] = i % 3 == 0 ? 0xFFFF0000u : 0xFF0000FFu;
+  }
+  ASSERT_TRUE(few.savePPM(dir / "few.ppm"));
+  convert({"pnmtopng", (dir / "few.ppm").string()}, dir / "palette.png");
+  const ChildResult check = runChild({"pngcheck", "-v", (dir / "palette.png").string()});
+  EXPECT_NE(check.out.find("palette"), std::string::npos) << check.out;
+  EXPECT_EQ(DrawingFrame::read(dir / "palette.png").pixelBuffer, few.pixelBuffer);
+}
+
+TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
+  struct Case {
+    std::string bytes;
+    std::vector<uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"P3\n# a comment\n2 1\n255\n255 0 0  0 0 255\n", {0xFFFF0000, 0xFF0000FF}},
+      {"P3 2#comment straight after a number\n1 1\n1 0 1 0 0 0\n", {0xFFFF00FF, 0xFF000000}},
+      {"P3\n1 1 15 15 7 0\n", {0xFFFF7700}},
+      {literal("P6\n1 1\n# comment before the maximum\n127\n\x7F\x00\x40"), {0xFFFF0081}},
+      {literal("P6 1 1 65535\n\xFF\xFF\x80\x00\x00\x01"), {0xFFFF8000}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 20));
+    const DrawingImageFile::Pixels image = DrawingImageFile::decode(c.bytes, "case.ppm");
+    EXPECT_EQ(image.pixels, c.pixels);
+  }
+}
+
+// CRC of a PNG chunk (type and data), for building hostile PNG files.
+std::string chunk(const std::string& type, const std::string& data) {
+  auto be32 = [](uint32_t value) {
+    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                       static_cast<char>(value >> 8), static_cast<char>(value)};
+  };
+  const std::string body = type + data;
+  const uint32_t crc = static_cast<uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+  return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
+}
+
+std::string pngHeader(uint32_t width, uint32_t height) {
+  const std::string ihdr = {static_cast<char>(width >> 24),
+                            static_cast<char>(width >> 16),
+                            static_cast<char>(width >> 8),
+                            static_cast<char>(width),
+                            static_cast<char>(height >> 24),
+                            static_cast<char>(height >> 16),
+                            static_cast<char>(height >> 8),
+                            static_cast<char>(height),
+                            8,
+                            2,
+                            0,
+                            0,
+                            0};
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr);
+}
+
+std::string bmpHeader(int32_t width, int32_t height) {
+  std::string bytes(54, '\0');
+  auto put = [&bytes](size_t at, uint32_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+  };
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  put(2, 54, 4);
+  put(10, 54, 4);
+  put(14, 40, 4);
+  put(18, static_cast<uint32_t>(width), 4);
+  put(22, static_cast<uint32_t>(height), 4);
+  put(26, 1, 2);
+  put(28, 24, 2);
+  return bytes;
+}
+
+// Bad input gets a DrawingImageError naming the file and the reason: never a crash, a hang or
+// an allocation the file cannot back.
+TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
+  std::string validPng;
+  {
+    const DrawingFrame frame = randomFrame(16, 16, 3);
+    ASSERT_TRUE(frame.savePNG(dir / "valid.png"));
+    validPng = readFile(dir / "valid.png");
+  }
+  struct Case {
+    std::string bytes;
+    std::string reason;  // a part of the message
+  };
+  const std::vector<Case> cases = {
+      {"", "not a PPM (P6 or P3), PNG or BMP file"},
+      {"GIF89a", "not a PPM (P6 or P3), PNG or BMP file"},
+      {"P6\n100000 100000\n255\n\x01\x02\x03", "too large"},
+      {"P6\n3000000000 1\n255\n", "too large"},
+      {"P6\n99999999999999999999 1\n255\n", "too large"},
+      {"P6\n2 2\n255\n\x01\x02\x03", "ends before the raster"},
+      {"P3\n2 2\n255\n1 2 3\n", "ends before the raster"},
+      {"P6\n2 2\n0\n", "maximum value is not between 1 and 65535"},
+      {"P6\n2 2\n70000\n", "maximum value is not between 1 and 65535"},
+      {"P6\nwide 2\n255\n", "width is not a number"},
+      {"P6\n2 -2\n255\n", "height is not a number"},
+      {"P6\n2 2", "header ends before the maximum value"},
+      {"P6\n0 2\n255\n", "no pixels"},
+      {"P3\n1 1\n10\n1 2 11\n", "above the maximum value"},
+      {"P3\n1 1\n255\n1 x 3\n", "sample is not a number"},
+      {pngHeader(100000, 100000), "too large"},
+      {pngHeader(40000, 40000) + chunk("IDAT", "x") + chunk("IEND", ""),
+       "too small for the raster"},
+      {validPng.substr(0, validPng.size() / 2), ""},
+      {validPng.substr(0, 40), ""},
+      {bmpHeader(60000, 60000), "too large"},
+      {bmpHeader(1000, 1000), "ends before the raster"},
+      {bmpHeader(-3, 0), "no pixels"},
+      {"BM\x01", "ends inside the BMP header"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 24));
+    const fs::path path = dir / "bad file";
+    writeFile(path, c.bytes);
+    try {
+      DrawingFrame::read(path);
+      ADD_FAILURE() << "read a bad file";
+    } catch (const DrawingImageError& error) {
+      EXPECT_EQ(std::string(error.what()).rfind(path.string() + ": ", 0), 0u) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+      EXPECT_GT(error.reason().size(), 3u);
+    }
+  }
+  try {
+    DrawingFrame::read(dir / "missing.png");
+    ADD_FAILURE() << "read a missing file";
+  } catch (const DrawingImageError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              (dir / "missing.png").string() + ": No such file or directory");
+  }
+}
+
+TEST(DrawingFrame, HasTheWindowsPixelInterfaceWithoutAWindow) {
+  DrawingFrame frame(4, 3);
+  EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>(12, 0));
+  frame.setPixelColour(3, 2, 0x12345678);
+  EXPECT_EQ(frame.getPixelColour(3, 2), 0x12345678u);
+  EXPECT_EQ(frame.pixelBuffer.back(), 0x12345678u);
+  CoutCapture out;
+  frame.setPixelColour(4, 0, 1);
+  EXPECT_EQ(frame.getPixelColour(0, 3), 0xFFFFFFFFu);
+  EXPECT_EQ(out.text(), "4,0 not on visible screen area\n0,3 not on visible screen area\n");
+  EXPECT_EQ(out.flushes(), 2);
+  frame.clearPixels();
+  EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>(12, 0));
+  EXPECT_THROW(DrawingFrame(-1, 4), std::length_error);
+  EXPECT_THROW(DrawingFrame(65536, 32768), std::length_error);
+  EXPECT_THROW(DrawingFrame(4, 3, std::vector<uint32_t>(11)), std::length_error);
+}
+
+TEST(DrawingFrame, SamplesTheNearestPixelClampedToTheEdges) {
+  DrawingFrame texture(4, 2);
+  for (size_t i = 0; i < texture.pixelBuffer.size(); ++i) {
+    texture.pixelBuffer[i] = static_cast<uint32_t>(i);
+  }
+  struct Case {
+    float x, y;
+    uint32_t pixel;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case c :
+       {Case{0.5f, 0.5f, 0}, Case{3.99f, 0.2f, 3}, Case{1.0f, 1.0f, 5}, Case{0.999f, 1.999f, 4},
+        Case{-7, -1, 0}, Case{100, 100, 7}, Case{4.0f, 0.0f, 3}, Case{nan, nan, 0}}) {
+    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+    EXPECT_EQ(texture.sample(TexturePoint(c.x, c.y)), c.pixel);
+  }
+  EXPECT_EQ(DrawingFrame().sample(TexturePoint(0, 0)), 0xFFFFFFFFu);
+}
+
+TEST(FrameComparison, CountsDifferingPixelsWithinTheTolerance) {
+  DrawingFrame expected(10, 10);
+  for (uint32_t& pixel : expected.pixelBuffer) pixel = 0xFF808080;
+  DrawingFrame actual = expected;
+  actual.setPixelColour(3, 4, 0xFF808090);  // blue off by 16
+  actual.setPixelColour(9, 9, 0xFF800080);  // green off by 128
+  actual.setPixelColour(0, 0, 0x00808080);  // alpha only: not a difference
+  struct Case {
+    int tolerance;
+    size_t maxDiffering;
+    size_t differing;
+    bool matches;
+  };
+  for (const Case c : {Case{0, 0, 2, false}, Case{16, 0, 1, false}, Case{16, 1, 1, true},
+                       Case{128, 0, 0, true}, Case{0, 2, 2, true}}) {
+    SCOPED_TRACE(std::to_string(c.tolerance) + " " + std::to_string(c.maxDiffering));
+    const DrawingFrameComparison result =
+        DrawingFrameComparison::compare(expected, actual, c.tolerance, c.maxDiffering);
+    EXPECT_TRUE(result.sameSize);
+    EXPECT_EQ(result.differingPixels, c.differing);
+    EXPECT_EQ(result.largestDifference, 128);
+    EXPECT_EQ(result.matches, c.matches);
+  }
+  const DrawingFrameComparison strict = DrawingFrameComparison::compare(expected, actual);
+  EXPECT_EQ(strict.firstX, 3u);
+  EXPECT_EQ(strict.firstY, 4u);
+  EXPECT_EQ(strict.summary(),
+            "2 of 100 pixels differ (largest channel difference 128, first at 3,4)");
+
+  const DrawingFrame diff = DrawingFrameComparison::diffPicture(expected, actual, 16);
+  EXPECT_EQ(diff.getPixelColour(9, 9), 0xFFFF0000u);
+  EXPECT_NE(diff.getPixelColour(3, 4), 0xFFFF0000u);
+  EXPECT_NE(diff.getPixelColour(0, 0), 0xFFFF0000u);
+
+  const DrawingFrameComparison sizes =
+      DrawingFrameComparison::compare(expected, DrawingFrame(10, 9));
+  EXPECT_FALSE(sizes.matches);
+  EXPECT_EQ(sizes.summary(), "sizes differ: 10 x 10 and 10 x 9");
+  EXPECT_THROW(DrawingFrameComparison::diffPicture(expected, DrawingFrame(10, 9)),
+               std::invalid_argument);
+}
+
+TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
+  DrawingFrame expected(8, 8);
+  for (uint32_t& pixel : expected.pixelBuffer) pixel = 0xFF204060;
+  DrawingFrame actual = expected;
+  actual.setPixelColour(1, 2, 0xFF204068);
+  actual.setPixelColour(5, 5, 0xFFFFFFFF);
+  ASSERT_TRUE(expected.savePNG(dir / "expected.png"));
+  ASSERT_TRUE(actual.savePPM(dir / "actual.ppm"));
+  writeFile(dir / "broken.png", "\x89PNG\r\n\x1a\n");
+  const std::string a = (dir / "expected.png").string(), b = (dir / "actual.ppm").string();
+  const std::string diff = (dir / "diff.png").string();
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string errStart;
+  };
+  const std::vector<Case> cases = {
+      {{a, a}, 0, "match\n", ""},
+      {{a, b}, 1, "2 of 64 pixels differ (largest channel difference 223, first at 1,2)\n", ""},
+      {{a, b, "--tolerance", "8"},
+       1,
+       "1 of 64 pixels differ (largest channel difference 223, first at 5,5)\n",
+       ""},
+      {{a, b, "--tolerance", "8", "--max-differing", "1", "--diff", diff},
+       0,
+       "1 of 64 pixels differ (largest channel difference 223, first at 5,5), within what is "
+       "allowed\n",
+       ""},
+      {{a, (dir / "broken.png").string()}, 2, "", "imagediff: " + (dir / "broken.png").string()},
+      {{a, (dir / "missing.ppm").string()}, 2, "", "imagediff: " + (dir / "missing.ppm").string()},
+      {{a}, 2, "", "usage: imagediff"},
+      {{a, b, "--tolerance", "-1"}, 2, "", "usage: imagediff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> command = {IMAGEDIFF_PATH};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    const ChildResult result = runChild(command);
+    EXPECT_EQ(result.exitStatus, c.status) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << result.err;
+  }
+  const DrawingFrame picture = DrawingFrame::read(diff);
+  EXPECT_EQ(picture.getPixelColour(5, 5), 0xFFFF0000u);
+  EXPECT_NE(picture.getPixelColour(1, 2), 0xFFFF0000u);
+}
+
+TEST(Colour, PacksAndUnpacksPixels) {
+  EXPECT_EQ(Colour::pack(0x12, 0x34, 0x56), 0xFF123456u);
+  EXPECT_EQ(Colour::pack(-4, 300, 255), 0xFF00FFFFu);
+  struct Case {
+    float r, g, b;
+    uint32_t pixel;
+  };
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case c : {Case{0, 0.5f, 1, 0xFF0080FF}, Case{-1, 2, nan, 0xFF00FF00},
+                       Case{0.2f, 0.0019f, 0.998f, 0xFF3300FE}}) {
+    EXPECT_EQ(Colour::packUnit(c.r, c.g, c.b), c.pixel);
+  }
+  const Colour unpacked = Colour::unpack(0x80A1B2C3);
+  EXPECT_EQ(unpacked.red, 0xA1);
+  EXPECT_EQ(unpacked.green, 0xB2);
+  EXPECT_EQ(unpacked.blue, 0xC3);
+  EXPECT_EQ(unpacked.packed(), 0xFFA1B2C3u);
+}
+
+}  // namespace
