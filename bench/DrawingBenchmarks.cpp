@@ -14,6 +14,7 @@
 
 #include "DrawingWindow.h"
 #include "ModelTriangle.h"
+#include "RatioReporter.h"
 
 namespace {
 
@@ -280,74 +281,29 @@ BENCHMARK(Render1080_sdlCalls);
 BENCHMARK(Text_modelTriangles);
 BENCHMARK(Text_directInsertion);
 
-// Keeps each benchmark's fastest time per iteration over its repetitions, beside the normal
-// console output, for the ratio table. On a shared machine the fastest repetition is the one least
-// disturbed by other work, so it is the steadiest estimate of what the code itself costs.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    // The console shows the aggregates of repeated runs, or the single run.
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
-      const double seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
-      const std::string name = run.run_name.function_name;
-      const auto known = seconds_.find(name);
-      if (known == seconds_.end() || seconds < known->second) seconds_[name] = seconds;
-    }
-  }
-
-  void printRatios() const {
-    struct Row {
-      const char* what;
-      const char* subject;
-      const char* baseline;
-      const char* goal;
-    };
-    const Row rows[] = {
-        {"fill 1920x1080 by setPixelColour / hand-written inline", "Fill_setPixelColour",
-         "Fill_handInline", "<= 1.2"},
-        {"fill 1920x1080 by setPixelColour / hand-written, unescaped", "Fill_setPixelColour",
-         "Fill_handInlineUnescaped", "report"},
-        {"fill 1920x1080 by setPixelColour / plain vector", "Fill_setPixelColour",
-         "Fill_plainVector", "report"},
-        {"read 1920x1080 by getPixelColour / hand-written inline", "Read_getPixelColour",
-         "Read_handInline", "<= 1.2"},
-        {"read 1920x1080 by getPixelColour / hand-written, unescaped", "Read_getPixelColour",
-         "Read_handInlineUnescaped", "report"},
-        {"read 1920x1080 by getPixelColour / plain vector", "Read_getPixelColour",
-         "Read_plainVector", "report"},
-        {"clearPixels 1920x1080 / std::fill", "Clear_clearPixels", "Clear_stdFill", "<= 1.2"},
-        {"savePPM 1920x1080 / one fwrite", "SavePpm_savePPM", "SavePpm_oneFwrite", "<= 2.5"},
-        {"saveBMP 1920x1080 / SDL_SaveBMP", "SaveBmp_saveBMP", "SaveBmp_sdlSaveBmp", "<= 1.1"},
-        {"renderFrame 640x480 / the four SDL calls", "Render640_renderFrame", "Render640_sdlCalls",
-         "<= 1.1"},
-        {"renderFrame 1920x1080 / the four SDL calls", "Render1080_renderFrame",
-         "Render1080_sdlCalls", "<= 1.1"},
-        {"text of 1000 ModelTriangles / direct insertion", "Text_modelTriangles",
-         "Text_directInsertion", "<= 1.2"},
-    };
-    std::cout << "\n"
-              << std::left << std::setw(58) << "ratio" << std::right << std::setw(8) << "value"
-              << std::setw(10) << "goal" << std::setw(14) << "subject"
-              << "\n";
-    for (const Row& row : rows) {
-      const auto subject = seconds_.find(row.subject);
-      const auto baseline = seconds_.find(row.baseline);
-      if (subject == seconds_.end() || baseline == seconds_.end()) continue;
-      std::cout << std::left << std::setw(58) << row.what << std::right << std::fixed
-                << std::setprecision(2) << std::setw(8) << subject->second / baseline->second
-                << std::setw(10) << row.goal << std::setw(11) << std::setprecision(3)
-                << subject->second * 1e3 << " ms\n";
-    }
-  }
-
- private:
-  std::map<std::string, double> seconds_;
+// Each ratio: what it measures, the subject, its baseline from the same run, and the goal.
+const std::vector<RatioReporter::Row> kRatios = {
+    {"fill 1920x1080 by setPixelColour / hand-written inline", "Fill_setPixelColour",
+     "Fill_handInline", "<= 1.2"},
+    {"fill 1920x1080 by setPixelColour / hand-written, unescaped", "Fill_setPixelColour",
+     "Fill_handInlineUnescaped", "report"},
+    {"fill 1920x1080 by setPixelColour / plain vector", "Fill_setPixelColour", "Fill_plainVector",
+     "report"},
+    {"read 1920x1080 by getPixelColour / hand-written inline", "Read_getPixelColour",
+     "Read_handInline", "<= 1.2"},
+    {"read 1920x1080 by getPixelColour / hand-written, unescaped", "Read_getPixelColour",
+     "Read_handInlineUnescaped", "report"},
+    {"read 1920x1080 by getPixelColour / plain vector", "Read_getPixelColour", "Read_plainVector",
+     "report"},
+    {"clearPixels 1920x1080 / std::fill", "Clear_clearPixels", "Clear_stdFill", "<= 1.2"},
+    {"savePPM 1920x1080 / one fwrite", "SavePpm_savePPM", "SavePpm_oneFwrite", "<= 2.5"},
+    {"saveBMP 1920x1080 / SDL_SaveBMP", "SaveBmp_saveBMP", "SaveBmp_sdlSaveBmp", "<= 1.1"},
+    {"renderFrame 640x480 / the four SDL calls", "Render640_renderFrame", "Render640_sdlCalls",
+     "<= 1.1"},
+    {"renderFrame 1920x1080 / the four SDL calls", "Render1080_renderFrame", "Render1080_sdlCalls",
+     "<= 1.1"},
+    {"text of 1000 ModelTriangles / direct insertion", "Text_modelTriangles",
+     "Text_directInsertion", "<= 1.2"},
 };
 
 }  // namespace
@@ -358,7 +314,7 @@ int main(int argc, char** argv) {
   std::cout << "video driver: " << (SDL_WasInit(SDL_INIT_VIDEO) ? "" : "(opening) ");
   bigWindow();
   std::cout << SDL_GetCurrentVideoDriver() << "\n";
-  RatioReporter reporter;
+  RatioReporter reporter(kRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   std::remove(kPpmPath);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <spng.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -272,6 +273,54 @@ std::string readWholeFile(const std::string& filename) {
   return bytes;
 }
 
+// The common case of a binary PPM at 8 bits a sample, read straight from the file: the raster
+// goes into the frame's own memory and is widened there to packed pixels, with no copy of the
+// file in between. False (nothing read) when the file is of another kind; the general reader
+// takes it then.
+bool readBinaryPpmDirect(std::FILE* file, const std::string& name,
+                         DrawingImageFile::Pixels& image) {
+  std::string head(4096, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  if (head.size() < 2 || head[0] != 'P' || head[1] != '6') return false;
+  unsigned long long width = 0, height = 0, maxval = 0;
+  size_t start = 0;
+  try {
+    PpmHeader header(head, name);
+    width = header.number("width");
+    height = header.number("height");
+    maxval = header.number("maximum value");
+    start = header.rasterStart();
+  } catch (const DrawingImageError&) {
+    return false;  // a header longer than the first block, or a bad one: the general reader
+  }
+  if (maxval != 255) return false;
+  checkDimensions(name, width, height);
+  const size_t count = static_cast<size_t>(width * height);
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<unsigned long long>(info.st_size) < start + 3ull * count) {
+    fail(name, "the file ends before the raster does");
+  }
+  image.width = static_cast<size_t>(width);
+  image.height = static_cast<size_t>(height);
+  image.pixels.resize(count);
+  // Red, green, blue bytes land in the last three quarters of the frame's memory; widening them
+  // from the front never overwrites a byte not yet read.
+  auto* bytes = reinterpret_cast<unsigned char*>(image.pixels.data());
+  unsigned char* raster = bytes + count;
+  const size_t inHead = std::min(head.size() - start, 3 * count);
+  std::memcpy(raster, head.data() + start, inHead);
+  if (std::fread(raster + inHead, 1, 3 * count - inHead, file) != 3 * count - inHead) {
+    fail(name, "the file ends before the raster does");
+  }
+  uint32_t* out = image.pixels.data();
+  for (size_t i = 0; i < count; ++i) {
+    const unsigned char* in = raster + 3 * i;
+    out[i] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+  }
+  return true;
+}
+
 }  // namespace
 
 bool DrawingImageFile::savePPM(const View& frame, const std::string& filename) {
@@ -357,10 +406,22 @@ DrawingImageFile::Pixels DrawingImageFile::decode(const std::string& bytes,
 }
 
 DrawingImageFile::Pixels DrawingImageFile::read(const std::string& filename) {
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
+    if (!file) fail(filename, std::strerror(errno));
+    Pixels image;
+    if (readBinaryPpmDirect(file.get(), filename, image)) return image;
+  }
   return decode(readWholeFile(filename), filename);
 }
 
 DrawingImageFile::Pixels DrawingImageFile::readPPM(const std::string& filename) {
+  {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
+    if (!file) fail(filename, std::strerror(errno));
+    Pixels image;
+    if (readBinaryPpmDirect(file.get(), filename, image)) return image;
+  }
   const std::string bytes = readWholeFile(filename);
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '6' && bytes[1] != '3')) {
     fail(filename, "not a PPM file (P6 or P3)");

@@ -1,0 +1,22 @@
+// Writes the fuzz target's seed corpus into a folder: small valid files of each kind the readers
+// take, made with the library itself (PNG, binary PPM, BMP) and by hand (text PPM, 16-bit PPM).
+
+#include <fstream>
+#include <string>
+
+#include "DrawingFrame.h"
+
+int main(int argc, char* argv[]) {
+  if (argc != 2) return 2;
+  const std::string dir = argv[1];
+  DrawingFrame frame(5, 3);
+  for (size_t i = 0; i < frame.pixelBuffer.size(); ++i) {
+    frame.pixelBuffer[i] = 0x80000000u | static_cast<uint32_t>(i * 0x1F3D5B);
+  }
+  bool saved = frame.savePNG(dir + "/seed.png") && frame.savePPM(dir + "/seed.ppm") &&
+               frame.saveBMP(dir + "/seed.bmp");
+  std::ofstream(dir + "/seed-plain.ppm") << "P3\n# seed\n2 2\n15\n0 1 2 3 4 5 6 7 8 9 10 15\n";
+  std::ofstream(dir + "/seed-deep.ppm", std::ios::binary)
+      << std::string("P6 1 2 65535\n\x01\x02\x03\x04\x05\x06\xFF\xFF\x00\x00\x7F\x7F", 25);
+  return saved ? 0 : 1;
+}
