@@ -309,7 +309,7 @@ bool readBinaryPpmDirect(std::FILE* file, const std::string& name,
   auto* bytes = reinterpret_cast<unsigned char*>(image.pixels.data());
   unsigned char* raster = bytes + count;
   const size_t inHead = std::min(head.size() - start, 3 * count);
-  std::memcpy(raster, head.data() + start, inHead);
+  std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(start), inHead, raster);
   if (std::fread(raster + inHead, 1, 3 * count - inHead, file) != 3 * count - inHead) {
     fail(name, "the file ends before the raster does");
   }
