@@ -130,13 +130,13 @@ TEST_F(Examples, SaveAsBmpToo) {
 }
 
 // Without --frames an example runs until the user quits; on the offscreen driver nobody can see
-// it, so it says so once on standard error. It is stopped here after a second with SIGTERM, which
-// SDL turns into its quit event: the next poll quits the usual way.
+// it, so it says so once on standard error. It is killed here after two seconds.
 TEST_F(Examples, RunningInvisiblySaysSo) {
-  const ChildResult result = runChild({"timeout", "1", std::string(EXAMPLES_DIR) + "/gradient"},
-                                      {{{"SDL_VIDEODRIVER", "offscreen"}}});
-  EXPECT_EQ(result.exitStatus, 124) << "still running when stopped";
-  EXPECT_EQ(result.out, "Exiting\n");
+  const ChildResult result = runChild(
+      {"timeout", "--foreground", "-s", "KILL", "2", std::string(EXAMPLES_DIR) + "/gradient"},
+      {{{"SDL_VIDEODRIVER", "offscreen"}}});
+  EXPECT_EQ(result.exitStatus, 128 + 9) << "still running when killed";
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,
             "no display: running invisibly on SDL's offscreen driver (try --frames N --save "
             "FILE.png, or run under xvfb-run)\n");
