@@ -2,10 +2,13 @@
 
 // Command line shared by the examples: with no arguments an example runs until Escape or window
 // close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp it draws N
-// frames as fast as it can, saves the last one and exits.
+// frames as fast as it can, saves the last one and exits. --record DIR writes every frame as
+// DIR/frame-000001.png, frame-000002.png and so on, for turning into a video.
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 
@@ -15,6 +18,7 @@
 struct ExampleOptions {
   long frames = -1;  // -1: run until the user quits
   std::string savePath;
+  std::string recordDir;
 
   static ExampleOptions parse(int argc, char* argv[]) {
     ExampleOptions options;
@@ -25,6 +29,15 @@ struct ExampleOptions {
         errno = 0;
         options.frames = std::strtol(argv[++i], &end, 10);
         if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0]);
+      } else if (arg == "--record" && i + 1 < argc) {
+        options.recordDir = argv[++i];
+        std::error_code error;
+        std::filesystem::create_directories(options.recordDir, error);
+        if (error) {
+          std::cerr << "cannot record into " << options.recordDir << ": " << error.message()
+                    << "\n";
+          std::exit(2);
+        }
       } else if (arg == "--save" && i + 1 < argc) {
         options.savePath = argv[++i];
         if (!endsWith(options.savePath, ".png") && !endsWith(options.savePath, ".ppm") &&
@@ -39,13 +52,27 @@ struct ExampleOptions {
     return options;
   }
 
-  // True while another frame is to be drawn. Interactively, it also holds the loop to about 60
-  // frames a second, so animations run at the same pace on any machine.
-  bool keepGoing(long frame) {
-    if (frames >= 0) return frame < frames;
-    if (frame == 0) hintWhenInvisible();
-    clock.tick();
-    return true;
+  // True while another frame is to be drawn.
+  bool keepGoing(long frame) const {
+    if (frame == 0 && frames < 0) hintWhenInvisible();
+    return frames < 0 || frame < frames;
+  }
+
+  // After each renderFrame: records the frame with --record, and interactively holds the loop to
+  // about 60 frames a second, so animations run at the same pace on any machine.
+  template <typename Frame>
+  void endFrame(const Frame& window) {
+    ++framesDone;
+    if (!recordDir.empty()) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%06ld.png", framesDone);
+      const std::string path = (std::filesystem::path(recordDir) / name).string();
+      if (!window.savePNG(path)) {
+        std::cerr << "could not save " << path << "\n";
+        std::exit(1);
+      }
+    }
+    if (frames < 0) clock.tick();
   }
 
   // Saves the frame when asked to; the process's exit status.
@@ -64,6 +91,7 @@ struct ExampleOptions {
 
  private:
   DrawingFrameClock clock{60};
+  long framesDone = 0;
 
   // Without a display SDL falls back to its offscreen driver: the example then runs, invisibly,
   // until it is killed. Say so, once.
@@ -79,7 +107,8 @@ struct ExampleOptions {
            text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
   [[noreturn]] static void usage(const char* program) {
-    std::cerr << "usage: " << program << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp]\n";
+    std::cerr << "usage: " << program
+              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp] [--record DIR]\n";
     std::exit(2);
   }
 };

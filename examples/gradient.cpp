@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
     window.pollForInputEvents(event);
     draw(window);
     window.renderFrame();
+    options.endFrame(window);
   }
   return options.finish(window);
 }

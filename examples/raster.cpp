@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     window.pollForInputEvents(event);
     drawRasterScene(window, static_cast<float>(frame) * 0.01f);
     window.renderFrame();
+    options.endFrame(window);
   }
   return options.finish(window);
 }

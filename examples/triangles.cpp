@@ -98,6 +98,7 @@ int main(int argc, char* argv[]) {
     window.pollForInputEvents(event);
     draw(window, texture);
     window.renderFrame();
+    options.endFrame(window);
   }
   return options.finish(window);
 }

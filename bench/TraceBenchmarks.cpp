@@ -1,0 +1,46 @@
+// The raytrace example's whole frame traced on one thread and on every core, and the speed-up.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "DrawingFrame.h"
+#include "RatioReporter.h"
+#include "RayTracer.h"
+
+namespace {
+
+void traceFrame(benchmark::State& state, unsigned threads) {
+  DrawingFrame frame(scene::kWidth, scene::kHeight);
+  const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
+  for (auto _ : state) {
+    tracer::traceRows(frame, model, 0, scene::kHeight, threads);
+    benchmark::DoNotOptimize(frame.pixelBuffer.data());
+  }
+  state.counters["threads"] = threads;
+}
+
+void Trace_oneThread(benchmark::State& state) {
+  traceFrame(state, 1);
+}
+
+void Trace_allCores(benchmark::State& state) {
+  traceFrame(state, std::max(1u, std::thread::hardware_concurrency()));
+}
+
+BENCHMARK(Trace_oneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Trace_allCores)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter({{"speed-up: a 320x240 frame traced on one thread / on all cores",
+                           "Trace_oneThread", "Trace_allCores", ">= 1.8"}});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,141 @@
+// Loading OBJ models with their MTL materials: every face form, quads, relative indices, two
+// materials and a texture; and each kind of bad input, reported with its file and line.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "DrawingFrame.h"
+#include "DrawingModel.h"
+#include "DrawingModelError.h"
+#include "TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeFile(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+const char* const kMaterials =
+    "# two materials, one textured\n"
+    "newmtl red wall\n"
+    "Kd 0.8 0.1 0.05\n"
+    "Ks 0 0 0\n"
+    "newmtl crate\n"
+    "Kd 1 1 1\n"
+    "map_Kd -s 1 1 1 crate.png\n";
+
+class ModelLoading : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    writeFile(dir / "scene.mtl", kMaterials);
+    DrawingFrame texture(4, 2);
+    texture.pixelBuffer = {1, 2, 3, 4, 5, 6, 7, 8};
+    ASSERT_TRUE(texture.savePNG(dir / "crate.png"));
+  }
+
+  DrawingModel load(const std::string& obj) {
+    writeFile(dir / "scene.obj", obj);
+    return DrawingModel::load((dir / "scene.obj").string());
+  }
+
+  TempDir dir;
+};
+
+TEST_F(ModelLoading, ReadsEveryFaceFormQuadsAndRelativeIndices) {
+  const DrawingModel model = load(
+      "mtllib scene.mtl\n"
+      "o room\n"
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\r\n"
+      "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+      "vn 0 0 1\n"
+      "usemtl red wall\n"
+      "f 1 2 3 4\n"                      // a quad: two triangles
+      "f 1/1 2/2 3/3\n"                  // v/vt
+      "f 1//1 2//1 3//1\n"               // v//vn
+      "usemtl crate\n"
+      "f 1/1/1 2/2/1 3/3/1  # trailing comment\n"  // v/vt/vn
+      "f -4/-4 -3/-3 -1/-1\n"            // counted back from the last
+      "s off\ng group\n");
+  ASSERT_EQ(model.triangles.size(), 6u);
+  EXPECT_EQ(model.triangles[0].vertices[2], glm::vec3(1, 1, 0));
+  EXPECT_EQ(model.triangles[1].vertices[0], glm::vec3(0, 0, 0));
+  EXPECT_EQ(model.triangles[1].vertices[2], glm::vec3(0, 1, 0));
+  EXPECT_EQ(model.triangles[2].texturePoints[1].x, 1.0f);
+  EXPECT_EQ(model.triangles[3].texturePoints[2].x, 0.0f) << "v//vn has no texture point";
+  EXPECT_EQ(model.triangles[5].vertices[2], glm::vec3(0, 1, 0));
+  EXPECT_EQ(model.triangles[5].texturePoints[2].y, 1.0f);
+
+  EXPECT_EQ(model.triangles[0].colour.name, "red wall");
+  EXPECT_EQ(model.triangles[0].colour.red, 204);
+  EXPECT_EQ(model.triangles[0].colour.green, 26);
+  EXPECT_EQ(model.triangles[0].colour.blue, 13);
+  EXPECT_EQ(model.textureOf[0], "");
+  EXPECT_EQ(model.triangles[4].colour.name, "crate");
+  EXPECT_EQ(model.textureOf[4], "crate.png");
+  ASSERT_EQ(model.textures.count("crate.png"), 1u);
+  EXPECT_EQ(model.textures.at("crate.png").getPixelColour(3, 1), 0xFF000008u);
+  EXPECT_TRUE(model.skipped.empty());
+}
+
+TEST_F(ModelLoading, UnknownStatementsAreSkippedAndListed) {
+  const DrawingModel model = load("v 0 0 0\nv 1 0 0\nv 0 1 0\ncurv 0 1 2\nf 1 2 3\nbevel on\n");
+  EXPECT_EQ(model.triangles.size(), 1u);
+  const std::string obj = (dir / "scene.obj").string();
+  EXPECT_EQ(model.skipped, (std::vector<std::string>{obj + ":4: curv", obj + ":6: bevel"}));
+}
+
+TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
+  const std::string obj = (dir / "scene.obj").string();
+  const std::string mtl = (dir / "scene.mtl").string();
+  struct Case {
+    std::string objText;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"v 0 0 0\nv 1 zz 0\n", obj + ":2: 'zz' is not a number"},
+      {"v 0 0 1e999\n", obj + ":1: '1e999' is not a number"},
+      {"v 0 0\n", obj + ":1: 'v' needs 3 values"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n",
+       obj + ":4: the face refers to vertex 9, but 3 are defined"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 0\n",
+       obj + ":4: the face refers to vertex 0, but 3 are defined"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 -4\n",
+       obj + ":4: the face refers to vertex -4, but 3 are defined"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n",
+       obj + ":4: the face refers to texture point 1, but 0 are defined"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 x\n", obj + ":4: 'x' is not a vertex index"},
+      {"v 0 0 0\nv 1 0 0\nf 1 2\n", obj + ":3: 'f' needs 3 values"},
+      {"usemtl nowhere\n", obj + ":1: the material 'nowhere' is not defined"},
+      {"\n\nmtllib missing.mtl\n",
+       obj + ":3: cannot read " + (dir / "missing.mtl").string() + ": No such file or directory"},
+      {"mtllib broken.mtl\n", (dir / "broken.mtl").string() + ":2: 'lots' is not a number"},
+      {"mtllib notexture.mtl\n",
+       (dir / "notexture.mtl").string() + ":2: the texture cannot be read: " +
+           (dir / "gone.png").string() + ": No such file or directory"},
+  };
+  writeFile(dir / "broken.mtl", "newmtl a\nKd 1 lots 1\n");
+  writeFile(dir / "notexture.mtl", "newmtl a\nmap_Kd gone.png\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.objText);
+    try {
+      load(c.objText);
+      ADD_FAILURE() << "loaded a bad model";
+    } catch (const DrawingModelError& error) {
+      EXPECT_EQ(std::string(error.what()), c.message);
+    }
+  }
+  try {
+    DrawingModel::load((dir / "absent.obj").string());
+    ADD_FAILURE() << "loaded a missing file";
+  } catch (const DrawingModelError& error) {
+    EXPECT_EQ(std::string(error.what()), (dir / "absent.obj").string() + ": No such file or directory");
+  }
+}
+
+}  // namespace
