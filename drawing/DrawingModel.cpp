@@ -208,11 +208,12 @@ DrawingModel DrawingModel::load(const std::string& objPath) {
           vt = after.substr(0, second);
           if (second != std::string_view::npos) vn = after.substr(second + 1);
         }
-        const glm::vec3 position = positions[resolveIndex(statement, v, positions.size(), "vertex")];
+        const glm::vec3 position =
+            positions[resolveIndex(statement, v, positions.size(), "vertex")];
         TexturePoint texture;
         if (!vt.empty()) {
-          texture = texturePoints[resolveIndex(statement, vt, texturePoints.size(),
-                                               "texture point")];
+          texture =
+              texturePoints[resolveIndex(statement, vt, texturePoints.size(), "texture point")];
         }
         if (!vn.empty()) resolveIndex(statement, vn, normals, "normal");
         corners.emplace_back(position, texture);

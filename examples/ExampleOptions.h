@@ -19,8 +19,10 @@ struct ExampleOptions {
   long frames = -1;  // -1: run until the user quits
   std::string savePath;
   std::string recordDir;
+  std::string file;  // the one file argument, for examples that take one
 
-  static ExampleOptions parse(int argc, char* argv[]) {
+  static ExampleOptions parse(int argc, char* argv[], const char* fileArgument = nullptr) {
+    fileUsage() = fileArgument != nullptr ? std::string(" [") + fileArgument + "]" : "";
     ExampleOptions options;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -44,6 +46,8 @@ struct ExampleOptions {
             !endsWith(options.savePath, ".bmp")) {
           usage(argv[0]);
         }
+      } else if (fileArgument != nullptr && options.file.empty() && arg.rfind("--", 0) != 0) {
+        options.file = arg;
       } else {
         usage(argv[0]);
       }
@@ -106,9 +110,14 @@ struct ExampleOptions {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
+  static std::string& fileUsage() {
+    static std::string text;
+    return text;
+  }
   [[noreturn]] static void usage(const char* program) {
     std::cerr << "usage: " << program
-              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp] [--record DIR]\n";
+              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp] [--record DIR]" << fileUsage()
+              << "\n";
     std::exit(2);
   }
 };

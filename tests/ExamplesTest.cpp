@@ -116,6 +116,63 @@ TEST_F(Examples, CubeFacesSeenHeadOnHaveNoCracksOrSeams) {
   }
 }
 
+// The model example shows the built-in Cornell box with its walls where they belong: red on the
+// left, green on the right, the white back wall in the middle; and a model from a file with each
+// of its materials' colours.
+TEST_F(Examples, ModelShowsTheCornellBoxAndModelsFromFiles) {
+  const Image box = run("model", 2, "box.ppm");
+  ASSERT_EQ(box.width, 320u);
+  const auto hue = [](uint32_t pixel) {
+    const int r = int(pixel >> 16), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    return r > 2 * g && r > 2 * b ? 'r' : g > 2 * r && g > 2 * b ? 'g' : 'n';
+  };
+  EXPECT_EQ(hue(box.at(60, 120)), 'r') << std::hex << box.at(60, 120);
+  EXPECT_EQ(hue(box.at(260, 120)), 'g') << std::hex << box.at(260, 120);
+  const uint32_t back = box.at(160, 70);
+  EXPECT_TRUE(hue(back) == 'n' && (back & 0xFF) > 0x60) << std::hex << back;
+
+  std::ofstream(dir / "two.mtl") << "newmtl blue\nKd 0 0 1\nnewmtl yellow\nKd 1 1 0\n";
+  std::ofstream(dir / "two.obj") << "mtllib two.mtl\nv -2 0 0\nv 0 0 0\nv 0 2 0\nv -2 2 0\n"
+                                    "v 2 0 0\nv 2 2 0\nusemtl blue\nf 1 2 3 4\n"
+                                    "usemtl yellow\nf 2 5 6 3\n";
+  const ChildResult result = runExample(
+      "model", {"--frames", "1", "--save", (dir / "two.ppm").string(), (dir / "two.obj").string()});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const Image two = parsePpm(readFile(dir / "two.ppm"));
+  size_t blue = 0, yellow = 0;
+  for (const uint32_t pixel : two.pixels) {
+    const int r = int(pixel >> 16), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    blue += b > 40 && r == 0 && g == 0;
+    yellow += r > 40 && r == g && b == 0;
+  }
+  EXPECT_GT(blue, 1000u);
+  EXPECT_GT(yellow, 1000u);
+}
+
+TEST_F(Examples, ModelEndsWithTheLoadersMessageOnABrokenFile) {
+  std::ofstream(dir / "broken.obj") << "v 0 0 0\nv 1 0 0\nf 1 2 3\n";
+  const ChildResult result = runExample("model", {(dir / "broken.obj").string()});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err,
+            (dir / "broken.obj").string() + ":3: the face refers to vertex 3, but 2 are defined\n");
+}
+
+TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
+  const ChildResult result =
+      runExample("gradient", {"--frames", "3", "--save", (dir / "last.png").string(), "--record",
+                              (dir / "frames").string()});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir / "frames")) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
+  EXPECT_EQ(readFile(dir / "frames" / "frame-000003.png"), readFile(dir / "last.png"));
+}
+
 // The same frame saved as BMP decodes (with netpbm's reader) to the pixels of its PPM.
 TEST_F(Examples, SaveAsBmpToo) {
   const Image ppm = run("gradient", 1, "frame.ppm");
@@ -152,7 +209,7 @@ TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
       {"--bogus"},
       {"--frames"},
       {"--frames", "99999999999999999999", "--save", "a.ppm"}};
-  for (const std::string example : {"gradient", "triangles", "raster", "raytrace"}) {
+  for (const std::string example : {"gradient", "triangles", "raster", "raytrace", "model"}) {
     for (const auto& args : cases) {
       SCOPED_TRACE(example + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
       const ChildResult result = runExample(example, args);

@@ -55,12 +55,12 @@ TEST_F(ModelLoading, ReadsEveryFaceFormQuadsAndRelativeIndices) {
       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
       "vn 0 0 1\n"
       "usemtl red wall\n"
-      "f 1 2 3 4\n"                      // a quad: two triangles
-      "f 1/1 2/2 3/3\n"                  // v/vt
-      "f 1//1 2//1 3//1\n"               // v//vn
+      "f 1 2 3 4\n"         // a quad: two triangles
+      "f 1/1 2/2 3/3\n"     // v/vt
+      "f 1//1 2//1 3//1\n"  // v//vn
       "usemtl crate\n"
       "f 1/1/1 2/2/1 3/3/1  # trailing comment\n"  // v/vt/vn
-      "f -4/-4 -3/-3 -1/-1\n"            // counted back from the last
+      "f -4/-4 -3/-3 -1/-1\n"                      // counted back from the last
       "s off\ng group\n");
   ASSERT_EQ(model.triangles.size(), 6u);
   EXPECT_EQ(model.triangles[0].vertices[2], glm::vec3(1, 1, 0));
@@ -115,9 +115,9 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
       {"\n\nmtllib missing.mtl\n",
        obj + ":3: cannot read " + (dir / "missing.mtl").string() + ": No such file or directory"},
       {"mtllib broken.mtl\n", (dir / "broken.mtl").string() + ":2: 'lots' is not a number"},
-      {"mtllib notexture.mtl\n",
-       (dir / "notexture.mtl").string() + ":2: the texture cannot be read: " +
-           (dir / "gone.png").string() + ": No such file or directory"},
+      {"mtllib notexture.mtl\n", (dir / "notexture.mtl").string() +
+                                     ":2: the texture cannot be read: " +
+                                     (dir / "gone.png").string() + ": No such file or directory"},
   };
   writeFile(dir / "broken.mtl", "newmtl a\nKd 1 lots 1\n");
   writeFile(dir / "notexture.mtl", "newmtl a\nmap_Kd gone.png\n");
@@ -134,7 +134,8 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
     DrawingModel::load((dir / "absent.obj").string());
     ADD_FAILURE() << "loaded a missing file";
   } catch (const DrawingModelError& error) {
-    EXPECT_EQ(std::string(error.what()), (dir / "absent.obj").string() + ": No such file or directory");
+    EXPECT_EQ(std::string(error.what()),
+              (dir / "absent.obj").string() + ": No such file or directory");
   }
 }
 

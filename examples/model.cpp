@@ -1,0 +1,264 @@
+// Shows a model from an OBJ file (with its MTL materials and textures): the camera is fitted to
+// the model's bounds, and the triangles are clipped at a near plane, projected and filled with a
+// depth buffer, Gouraud lighting from a light under the top of the model, and perspective-correct
+// texture mapping. Left and Right (held) orbit the camera, Up and Down zoom.
+//
+//   model [--frames N --save FILE] [--record DIR] [FILE.obj]
+//
+// Without a file it shows a Cornell box, written from the box's published measurements, whose
+// tall block wears a texture this program makes. A file the loader refuses ends the program with
+// the loader's message (file and line) and status 1.
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <drawing/Colour.h>
+#include <drawing/DrawingFrame.h>
+#include <drawing/DrawingModel.h>
+#include <drawing/DrawingModelError.h>
+#include <drawing/DrawingWindow.h>
+
+#include "ExampleOptions.h"
+#include "FillTriangle.h"
+#include "Projection.h"
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 240;
+constexpr float kFocalLength = 300.0f;  // in pixels
+constexpr float kAmbient = 0.25f;
+constexpr uint32_t kBackground = 0xFF000000;
+
+// The Cornell box in millimetres: floor, ceiling, back, left (red) and right (green) walls, the
+// light, a short white block and a tall block that wears the "crate" texture. The open side
+// faces -z, where the camera stands.
+const char* const kCornellObj = R"(# The Cornell box, from its published measurements
+mtllib cornell.mtl
+v 552.8 0 0
+v 0 0 0
+v 0 0 559.2
+v 549.6 0 559.2
+v 556 548.8 0
+v 556 548.8 559.2
+v 0 548.8 559.2
+v 0 548.8 0
+v 343 548.7 227
+v 343 548.7 332
+v 213 548.7 332
+v 213 548.7 227
+vt 0 0
+vt 1 0
+vt 1 1
+vt 0 1
+usemtl white
+f 1 2 3 4
+f 5 6 7 8
+f 4 3 7 6
+usemtl red
+f 1 4 6 5
+usemtl green
+f 3 2 8 7
+usemtl light
+f 9 10 11 12
+o short block
+usemtl white
+v 130 165 65
+v 82 165 225
+v 240 165 272
+v 290 165 114
+v 130 0 65
+v 82 0 225
+v 240 0 272
+v 290 0 114
+f -8 -7 -6 -5
+f -1 -5 -6 -2
+f -4 -8 -5 -1
+f -3 -7 -8 -4
+f -2 -6 -7 -3
+o tall block
+usemtl crate
+v 423 330 247
+v 265 330 296
+v 314 330 456
+v 472 330 406
+v 423 0 247
+v 265 0 296
+v 314 0 456
+v 472 0 406
+f -8/1 -7/2 -6/3 -5/4
+f -4/1 -1/2 -5/3 -8/4
+f -1/1 -2/2 -6/3 -5/4
+f -2/1 -3/2 -7/3 -6/4
+f -3/1 -4/2 -8/3 -7/4
+)";
+
+const char* const kCornellMtl = R"(newmtl white
+Kd 0.73 0.73 0.73
+newmtl red
+Kd 0.63 0.065 0.05
+newmtl green
+Kd 0.14 0.45 0.091
+newmtl light
+Kd 1 1 0.9
+newmtl crate
+Kd 1 1 1
+map_Kd crate.png
+)";
+
+// Planks with dark seams and a cross brace: the texture of the tall block.
+DrawingFrame makeCrateTexture() {
+  DrawingFrame texture(64, 64);
+  for (size_t y = 0; y < 64; ++y) {
+    for (size_t x = 0; x < 64; ++x) {
+      const bool seam = y % 16 == 0 || x < 3 || x > 60 || y > 60;
+      const bool brace = std::abs(static_cast<int>(x) - static_cast<int>(y)) < 4;
+      const float grain = 0.85f + 0.15f * std::sin(static_cast<float>(x) * 0.7f + (y / 16) * 2.0f);
+      const float shade = seam ? 0.35f : brace ? 0.7f : grain;
+      texture.setPixelColour(x, y, Colour::packUnit(0.80f * shade, 0.55f * shade, 0.30f * shade));
+    }
+  }
+  return texture;
+}
+
+// Writes the built-in scene into a fresh folder and loads it through the same loader a file
+// given on the command line goes through.
+DrawingModel loadCornellBox() {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("drawing-cornell-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "cornell.obj") << kCornellObj;
+  std::ofstream(folder / "cornell.mtl") << kCornellMtl;
+  makeCrateTexture().savePNG((folder / "crate.png").string());
+  DrawingModel model = DrawingModel::load((folder / "cornell.obj").string());
+  std::filesystem::remove_all(folder);
+  return model;
+}
+
+struct Camera {
+  glm::vec3 centre{0.0f};
+  float distance = 1.0f;
+  float yaw = 0.0f;  // radians; 0 looks along +z from the -z side
+  glm::vec3 light{0.0f};
+
+  static Camera fittedTo(const DrawingModel& model) {
+    glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+    for (const ModelTriangle& triangle : model.triangles) {
+      for (const glm::vec3& v : triangle.vertices) {
+        low = glm::min(low, v);
+        high = glm::max(high, v);
+      }
+    }
+    Camera camera;
+    if (model.triangles.empty()) return camera;
+    camera.centre = (low + high) / 2.0f;
+    const float radius = std::max(glm::length(high - low) / 2.0f, 1e-3f);
+    // Far enough back that a sphere around the bounds fits the frame's shorter side.
+    const float halfView = std::atan(static_cast<float>(kHeight) / 2.0f / kFocalLength);
+    camera.distance = radius / std::sin(halfView) * 0.8f;
+    camera.light = glm::vec3(camera.centre.x, high.y - (high.y - low.y) * 0.05f, camera.centre.z);
+    return camera;
+  }
+
+  glm::vec3 eye() const {
+    return centre + distance * glm::vec3(std::sin(yaw), 0.0f, -std::cos(yaw));
+  }
+};
+
+void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera) {
+  std::fill(window.pixelBuffer.begin(), window.pixelBuffer.end(), kBackground);
+  std::vector<float> depthBuffer(window.pixelBuffer.size(), 0.0f);
+  const glm::vec3 eye = camera.eye();
+  const glm::mat4 view = glm::lookAt(eye, camera.centre, glm::vec3(0, 1, 0));
+  for (size_t t = 0; t < model.triangles.size(); ++t) {
+    const ModelTriangle& triangle = model.triangles[t];
+    const auto found = model.textures.find(model.textureOf[t]);
+    const DrawingFrame* texture = found != model.textures.end() ? &found->second : nullptr;
+    glm::vec3 normal = glm::cross(triangle.vertices[1] - triangle.vertices[0],
+                                  triangle.vertices[2] - triangle.vertices[0]);
+    if (glm::length(normal) == 0.0f) continue;
+    normal = glm::normalize(normal);
+    if (glm::dot(normal, eye - triangle.vertices[0]) < 0) normal = -normal;
+    std::array<glm::vec3, 3> inCamera;
+    glm::vec3 brightness;
+    for (int i = 0; i < 3; ++i) {
+      const glm::vec3& v = triangle.vertices[static_cast<size_t>(i)];
+      inCamera[static_cast<size_t>(i)] = glm::vec3(view * glm::vec4(v, 1.0f));
+      const float diffuse = std::max(0.0f, glm::dot(normal, glm::normalize(camera.light - v)));
+      brightness[i] = kAmbient + (1 - kAmbient) * diffuse;
+    }
+    for (const projection::ClippedTriangle& piece :
+         projection::projectClipped(inCamera, kFocalLength, kWidth, kHeight)) {
+      // Each corner's values, carried across the clip; then interpolated perspective-correctly
+      // (in proportion to 1 / depth, which the canvas points carry as their depth).
+      std::array<float, 3> light, inverseDepth;
+      std::array<TexturePoint, 3> texturePoint;
+      for (size_t k = 0; k < 3; ++k) {
+        const glm::vec3& w = piece.weights[k];
+        light[k] = glm::dot(w, brightness);
+        texturePoint[k] = w.x * triangle.texturePoints[0] + w.y * triangle.texturePoints[1] +
+                          w.z * triangle.texturePoints[2];
+        inverseDepth[k] = piece.canvas[k].depth;
+      }
+      fillTriangle(window, depthBuffer, piece.canvas, [&](float w0, float w1, float w2) {
+        const float q0 = w0 * inverseDepth[0], q1 = w1 * inverseDepth[1], q2 = w2 * inverseDepth[2];
+        const float sum = q0 + q1 + q2;
+        const float l0 = q0 / sum, l1 = q1 / sum, l2 = q2 / sum;
+        const float shade = l0 * light[0] + l1 * light[1] + l2 * light[2];
+        Colour colour = triangle.colour;
+        if (texture != nullptr) {
+          const TexturePoint uv =
+              l0 * texturePoint[0] + l1 * texturePoint[1] + l2 * texturePoint[2];
+          const Colour texel = Colour::unpack(
+              texture->sample(TexturePoint(uv.x * static_cast<float>(texture->width),
+                                           (1.0f - uv.y) * static_cast<float>(texture->height))));
+          colour = Colour(texel.red * colour.red / 255, texel.green * colour.green / 255,
+                          texel.blue * colour.blue / 255);
+        }
+        return Colour::packUnit(static_cast<float>(colour.red) * shade / 255.0f,
+                                static_cast<float>(colour.green) * shade / 255.0f,
+                                static_cast<float>(colour.blue) * shade / 255.0f);
+      });
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  ExampleOptions options = ExampleOptions::parse(argc, argv, "FILE.obj");
+  DrawingModel model;
+  try {
+    model = options.file.empty() ? loadCornellBox() : DrawingModel::load(options.file);
+  } catch (const DrawingModelError& error) {
+    std::cerr << error.what() << "\n";
+    return 1;
+  }
+  Camera camera = Camera::fittedTo(model);
+  DrawingWindow window(kWidth, kHeight, false);
+  SDL_Event event;
+  for (long frame = 0; options.keepGoing(frame); ++frame) {
+    window.pollForInputEvents(event);
+    const Uint8* keys = SDL_GetKeyboardState(nullptr);
+    if (keys[SDL_SCANCODE_LEFT]) camera.yaw -= 0.03f;
+    if (keys[SDL_SCANCODE_RIGHT]) camera.yaw += 0.03f;
+    if (keys[SDL_SCANCODE_UP]) camera.distance *= 0.98f;
+    if (keys[SDL_SCANCODE_DOWN]) camera.distance *= 1.02f;
+    draw(window, model, camera);
+    window.renderFrame();
+    options.endFrame(window);
+  }
+  return options.finish(window);
+}
