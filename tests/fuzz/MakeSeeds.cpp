@@ -1,6 +1,8 @@
 // Writes the fuzz target's seed corpus into a folder: small valid files of each kind the readers
-// take, made with the library itself (PNG, binary PPM, BMP) and by hand (text PPM, 16-bit PPM).
+// take, made with the library itself (PNG, binary PPM, BMP) and by hand (text PPM, 16-bit PPM),
+// and in model/ a small OBJ for the model loader.
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -9,6 +11,7 @@
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
   const std::string dir = argv[1];
+  std::filesystem::create_directories(dir + "/model");
   DrawingFrame frame(5, 3);
   for (size_t i = 0; i < frame.pixelBuffer.size(); ++i) {
     frame.pixelBuffer[i] = 0x80000000u | static_cast<uint32_t>(i * 0x1F3D5B);
@@ -18,5 +21,9 @@ int main(int argc, char* argv[]) {
   std::ofstream(dir + "/seed-plain.ppm") << "P3\n# seed\n2 2\n15\n0 1 2 3 4 5 6 7 8 9 10 15\n";
   std::ofstream(dir + "/seed-deep.ppm", std::ios::binary)
       << std::string("P6 1 2 65535\n\x01\x02\x03\x04\x05\x06\xFF\xFF\x00\x00\x7F\x7F", 25);
+  // The model loader's seed: an OBJ that is also, line by line, the MTL it names.
+  std::ofstream(dir + "/model/seed.obj")
+      << "mtllib fuzz.mtl\nnewmtl m\nKd 0.5 0.25 1\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+         "vt 0 0\nvt 1 1\nvn 0 0 1\nusemtl m\nf 1/1/1 2/2/1 3/1/1 4//1\nf -1 -2 -3\n";
   return saved ? 0 : 1;
 }
