@@ -2,12 +2,13 @@
 
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
+#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -28,14 +29,19 @@ std::string readText(const std::string& path, const std::string& from, size_t li
     if (from.empty()) throw DrawingModelError(path, 0, reason);
     throw DrawingModelError(from, line, "cannot read " + path + ": " + reason);
   }
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream text;
+  text << in.rdbuf();
+  return std::move(text).str();
 }
 
 // One statement: its keyword and the words after it, read from a line with the comment removed.
 class Statement {
  public:
-  Statement(std::string_view line, const std::string& file, size_t number)
-      : file_(file), number_(number) {
+  // `words` is storage the caller reuses from line to line, so reading a line allocates nothing.
+  Statement(std::string_view line, const std::string& file, size_t number,
+            std::vector<std::string_view>& words)
+      : file_(file), number_(number), words_(words) {
+    words_.clear();
     const size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
     size_t at = 0;
@@ -62,12 +68,14 @@ class Statement {
   }
 
   float number(size_t i) const {
-    const std::string word(argument(i));
-    char* end = nullptr;
-    errno = 0;
-    const float value = std::strtof(word.c_str(), &end);
-    if (word.empty() || *end != '\0' || errno == ERANGE || !std::isfinite(value)) {
-      fail("'" + word + "' is not a number");
+    const std::string_view word = argument(i);
+    float value = 0;
+    // from_chars takes no sign "+"; OBJ writers seldom write one, but it is a number.
+    const size_t skip = !word.empty() && word[0] == '+' ? 1 : 0;
+    const auto [end, error] = std::from_chars(word.data() + skip, word.data() + word.size(), value);
+    if (word.size() == skip || error != std::errc() || end != word.data() + word.size() ||
+        !std::isfinite(value)) {
+      fail("'" + std::string(word) + "' is not a number");
     }
     return value;
   }
@@ -85,19 +93,20 @@ class Statement {
  private:
   const std::string& file_;
   size_t number_;
-  std::vector<std::string_view> words_;
+  std::vector<std::string_view>& words_;
 };
 
 template <typename Each>
 void forEachStatement(const std::string& text, const std::string& file, Each each) {
   size_t number = 0;
+  std::vector<std::string_view> words;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++number;
-    const Statement statement(line, file, number);
+    const Statement statement(line, file, number, words);
     if (!statement.empty()) each(statement);
     start = end + 1;
   }
@@ -106,16 +115,14 @@ void forEachStatement(const std::string& text, const std::string& file, Each eac
 // An OBJ index (from 1, or negative from the end) as a position in a list of `count`.
 size_t resolveIndex(const Statement& statement, std::string_view word, size_t count,
                     const char* what) {
-  const std::string text(word);
-  char* end = nullptr;
-  errno = 0;
-  const long long index = std::strtoll(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE) {
-    statement.fail("'" + text + "' is not a " + what + " index");
+  long long index = 0;
+  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), index);
+  if (word.empty() || error != std::errc() || end != word.data() + word.size()) {
+    statement.fail("'" + std::string(word) + "' is not a " + what + " index");
   }
   const long long resolved = index < 0 ? static_cast<long long>(count) + index : index - 1;
   if (index == 0 || resolved < 0 || resolved >= static_cast<long long>(count)) {
-    statement.fail("the face refers to " + std::string(what) + " " + text + ", but " +
+    statement.fail("the face refers to " + std::string(what) + " " + std::string(word) + ", but " +
                    std::to_string(count) + " are defined");
   }
   return static_cast<size_t>(resolved);
@@ -172,6 +179,10 @@ DrawingModel DrawingModel::load(const std::string& objPath) {
   DrawingModel model;
   const std::string text = readText(objPath, "", 0);
   const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
+  // A face line is seldom shorter than about 20 bytes: room for the triangles of most files
+  // without regrowing (and moving) the list many times over.
+  model.triangles.reserve(text.size() / 40);
+  model.textureOf.reserve(text.size() / 40);
   std::vector<glm::vec3> positions;
   std::vector<TexturePoint> texturePoints;
   size_t normals = 0;
@@ -179,6 +190,7 @@ DrawingModel DrawingModel::load(const std::string& objPath) {
   const Material plain{Colour(255, 255, 255), ""};
   const Material* material = &plain;
   std::string materialName;
+  std::vector<std::pair<glm::vec3, TexturePoint>> corners;
 
   forEachStatement(text, objPath, [&](const Statement& statement) {
     const std::string_view keyword = statement.keyword();
@@ -195,8 +207,7 @@ DrawingModel DrawingModel::load(const std::string& objPath) {
       ++normals;
     } else if (keyword == "f") {
       statement.needArguments(3);
-      std::vector<std::pair<glm::vec3, TexturePoint>> corners;
-      corners.reserve(statement.arguments());
+      corners.clear();
       for (size_t i = 0; i < statement.arguments(); ++i) {
         const std::string_view corner = statement.argument(i);
         const size_t slash = corner.find('/');
@@ -219,10 +230,9 @@ DrawingModel DrawingModel::load(const std::string& objPath) {
         corners.emplace_back(position, texture);
       }
       for (size_t i = 2; i < corners.size(); ++i) {
-        ModelTriangle triangle(corners[0].first, corners[i - 1].first, corners[i].first,
-                               material->colour);
+        ModelTriangle& triangle = model.triangles.emplace_back(
+            corners[0].first, corners[i - 1].first, corners[i].first, material->colour);
         triangle.texturePoints = {corners[0].second, corners[i - 1].second, corners[i].second};
-        model.triangles.push_back(std::move(triangle));
         model.textureOf.push_back(material->texture);
       }
     } else if (keyword == "mtllib") {
