@@ -66,7 +66,7 @@ void LoadObj_tinyobjloader(benchmark::State& state) {
     indices = reader.GetShapes().empty() ? 0 : reader.GetShapes()[0].mesh.indices.size();
     benchmark::DoNotOptimize(indices);
   }
-  state.counters["triangles"] = static_cast<double>(indices / 3);
+  state.counters["triangles"] = static_cast<double>(indices) / 3.0;
   state.counters["peak_MB"] = peakMegabytes();
 }
 

@@ -125,7 +125,9 @@ DrawingFrame makeCrateTexture() {
     for (size_t x = 0; x < 64; ++x) {
       const bool seam = y % 16 == 0 || x < 3 || x > 60 || y > 60;
       const bool brace = std::abs(static_cast<int>(x) - static_cast<int>(y)) < 4;
-      const float grain = 0.85f + 0.15f * std::sin(static_cast<float>(x) * 0.7f + (y / 16) * 2.0f);
+      const size_t plank = y / 16;  // each plank's grain starts elsewhere
+      const float grain =
+          0.85f + 0.15f * std::sin(static_cast<float>(x) * 0.7f + 2.0f * static_cast<float>(plank));
       const float shade = seam ? 0.35f : brace ? 0.7f : grain;
       texture.setPixelColour(x, y, Colour::packUnit(0.80f * shade, 0.55f * shade, 0.30f * shade));
     }
