@@ -24,13 +24,24 @@ case $case_name in
   held-shift-escape | shift+escape-at-once) args=(--keys) ;;
   keys-at-once) args=(--keys --held) ;;
 esac
+# Runs one action on the desktop, trying again (up to three times) when the tool reports a
+# failure, as an X server under load sometimes makes it; failures are logged, and the verdict
+# comes from the probe's output and status.
+act() {
+  for attempt in 1 2 3; do
+    "$@" >>"$work/actions" 2>&1 && return 0
+    echo "action failed (attempt $attempt): $*" >>"$work/actions"
+    sleep 0.5
+  done
+}
+
 # Presses Escape until the probe has ended (at most 10 times): the closing step of the cases
 # whose point is what came before it, so that a stray event left in the queue by a slow machine
 # cannot swallow the one Escape.
 escape_until_ended() {
   for _ in $(seq 10); do
     kill -0 "$app" 2>/dev/null || return 0
-    xdotool key Escape
+    act xdotool key Escape
     sleep 0.5
   done
 }
@@ -61,35 +72,35 @@ attempt() {
 
   case $case_name in
     close)
-      wmctrl -c RASTERPAD
+      act wmctrl -c RASTERPAD
       expected="Exiting" ;;
     escape)
-      xdotool key Escape
+      act xdotool key Escape
       expected="Exiting" ;;
     key-then-escape)
-      xdotool key a
+      act xdotool key a
       sleep 0.3
-      xdotool key Escape
+      act xdotool key Escape
       expected="Exiting" ;;
     held-shift-escape)
       # Shift held since an earlier frame: its key-down is delivered alone, then Escape quits.
-      xdotool keydown shift
+      act xdotool keydown shift
       sleep 0.5
       escape_until_ended
       expected=$'keydown Left Shift\nExiting' ;;
     shift+escape-at-once)
       # Sent as one combination, Shift's key-down comes first; that poll returns it and drops the
       # Escape behind it. A later Escape alone quits.
-      xdotool key shift+Escape
+      act xdotool key shift+Escape
       sleep 0.5
       escape_until_ended
       expected=$'keydown Left Shift\nExiting' ;;
     keys-at-once)
       # A and B pressed together: the poll delivers A's key-down and drops B's, yet the keyboard
       # state already shows both held.
-      xdotool keydown a+b
+      act xdotool keydown a+b
       sleep 0.5
-      xdotool keyup a+b
+      act xdotool keyup a+b
       sleep 0.3
       escape_until_ended
       expected=$'keydown A, held: A B\nExiting' ;;
@@ -118,6 +129,8 @@ if ! cmp -s "$work/out" "$work/expected" || [ "$status" -ne 0 ]; then
   echo "$expected"
   echo "--- standard error:"
   cat "$work/err"
+  echo "--- desktop actions:"
+  cat "$work/actions" 2>/dev/null
   exit 1
 fi
 echo "ok: $case_name"
