@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Prints the clang-tidy cache key of one source file: a hash of the checks, the clang-tidy
+"""Prints the clang-tidy cache key of one source file: a hash of the checks (every .clang-tidy),
+the clang-tidy
 version, the file's compile command and its preprocessed text (so a change in any header it
 includes changes the key)."""
 import hashlib
@@ -12,7 +13,12 @@ import sys
 source = os.path.realpath(sys.argv[1])
 digest = hashlib.sha256()
 digest.update(subprocess.run(["clang-tidy", "--version"], capture_output=True).stdout)
-digest.update(open(".clang-tidy", "rb").read())
+# Every .clang-tidy in the tree, as a folder's own settings change what its files are checked for.
+for root, folders, files in sorted(os.walk(".")):
+    folders[:] = sorted(f for f in folders if f not in (".git", "build"))
+    if ".clang-tidy" in files:
+        digest.update(root.encode())
+        digest.update(open(os.path.join(root, ".clang-tidy"), "rb").read())
 for entry in json.load(open("build/default/compile_commands.json")):
     if os.path.realpath(os.path.join(entry["directory"], entry["file"])) != source:
         continue
