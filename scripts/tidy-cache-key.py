@@ -1,8 +1,7 @@
 #!/usr/bin/env python3
 """Prints the clang-tidy cache key of one source file: a hash of the checks (every .clang-tidy),
-the clang-tidy
-version, the file's compile command and its preprocessed text (so a change in any header it
-includes changes the key)."""
+the clang-tidy version, the file's compile command and its preprocessed text (so a change in any
+header it includes changes the key)."""
 import hashlib
 import json
 import os
