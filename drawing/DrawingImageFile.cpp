@@ -249,37 +249,43 @@ DrawingImageFile::Pixels decodeBmp(const std::string& bytes, const std::string& 
   return image;
 }
 
-std::string readWholeFile(const std::string& filename) {
+std::unique_ptr<std::FILE, FileCloser> openForReading(const std::string& filename) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
   if (!file) fail(filename, std::strerror(errno));
-  std::string bytes;
-  if (std::fseek(file.get(), 0, SEEK_END) == 0) {
-    const long size = std::ftell(file.get());
-    if (size > 0) {
-      bytes.resize(static_cast<size_t>(size));
-      std::rewind(file.get());
-      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
-    }
+  return file;
+}
+
+// `bytes` (what was read of the file already) followed by the rest of the file. A regular
+// file's size is known, so it goes in one read; anything else (a pipe) in pieces.
+std::string readRest(std::FILE* file, const std::string& name, std::string bytes) {
+  struct stat info {};
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<unsigned long long>(info.st_size) > bytes.size()) {
+    const size_t have = bytes.size();
+    bytes.resize(static_cast<size_t>(info.st_size));
+    bytes.resize(have + std::fread(bytes.data() + have, 1, bytes.size() - have, file));
   }
-  // Not seekable (a pipe, a device): read it in pieces.
-  if (bytes.empty()) {
-    std::array<char, 65536> chunk;
-    size_t got = 0;
-    while ((got = std::fread(chunk.data(), 1, chunk.size(), file.get())) > 0) {
-      bytes.append(chunk.data(), got);
-    }
-  }
-  if (std::ferror(file.get())) fail(filename, "could not be read");
+  std::array<char, 65536> chunk;
+  size_t got = 0;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+    bytes.append(chunk.data(), got);
+  if (std::ferror(file)) fail(name, "could not be read");
   return bytes;
+}
+
+std::string readWholeFile(const std::string& filename) {
+  return readRest(openForReading(filename).get(), filename, std::string());
 }
 
 // The common case of a binary PPM at 8 bits a sample, read straight from the file: the raster
 // goes into the frame's own memory and is widened there to packed pixels, with no copy of the
 // file in between. False (nothing read) when the file is of another kind; the general reader
 // takes it then.
-bool readBinaryPpmDirect(std::FILE* file, const std::string& name,
-                         DrawingImageFile::Pixels& image) {
-  std::string head(4096, '\0');
+// `head` receives the first block of the file, which the caller reads on from when this returns
+// false.
+bool readBinaryPpmDirect(std::FILE* file, const std::string& name, DrawingImageFile::Pixels& image,
+                         std::string& head) {
+  head.resize(4096);
   head.resize(std::fread(head.data(), 1, head.size(), file));
   if (head.size() < 2 || head[0] != 'P' || head[1] != '6') return false;
   unsigned long long width = 0, height = 0, maxval = 0;
@@ -406,23 +412,19 @@ DrawingImageFile::Pixels DrawingImageFile::decode(const std::string& bytes,
 }
 
 DrawingImageFile::Pixels DrawingImageFile::read(const std::string& filename) {
-  {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-    if (!file) fail(filename, std::strerror(errno));
-    Pixels image;
-    if (readBinaryPpmDirect(file.get(), filename, image)) return image;
-  }
-  return decode(readWholeFile(filename), filename);
+  const auto file = openForReading(filename);
+  Pixels image;
+  std::string head;
+  if (readBinaryPpmDirect(file.get(), filename, image, head)) return image;
+  return decode(readRest(file.get(), filename, std::move(head)), filename);
 }
 
 DrawingImageFile::Pixels DrawingImageFile::readPPM(const std::string& filename) {
-  {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-    if (!file) fail(filename, std::strerror(errno));
-    Pixels image;
-    if (readBinaryPpmDirect(file.get(), filename, image)) return image;
-  }
-  const std::string bytes = readWholeFile(filename);
+  const auto file = openForReading(filename);
+  Pixels image;
+  std::string head;
+  if (readBinaryPpmDirect(file.get(), filename, image, head)) return image;
+  const std::string bytes = readRest(file.get(), filename, std::move(head));
   if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '6' && bytes[1] != '3')) {
     fail(filename, "not a PPM file (P6 or P3)");
   }
