@@ -22,7 +22,6 @@ struct ExampleOptions {
   std::string file;  // the one file argument, for examples that take one
 
   static ExampleOptions parse(int argc, char* argv[], const char* fileArgument = nullptr) {
-    fileUsage() = fileArgument != nullptr ? std::string(" [") + fileArgument + "]" : "";
     ExampleOptions options;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -30,7 +29,7 @@ struct ExampleOptions {
         char* end = nullptr;
         errno = 0;
         options.frames = std::strtol(argv[++i], &end, 10);
-        if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0]);
+        if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0], fileArgument);
       } else if (arg == "--record" && i + 1 < argc) {
         options.recordDir = argv[++i];
         std::error_code error;
@@ -44,15 +43,15 @@ struct ExampleOptions {
         options.savePath = argv[++i];
         if (!endsWith(options.savePath, ".png") && !endsWith(options.savePath, ".ppm") &&
             !endsWith(options.savePath, ".bmp")) {
-          usage(argv[0]);
+          usage(argv[0], fileArgument);
         }
       } else if (fileArgument != nullptr && options.file.empty() && arg.rfind("--", 0) != 0) {
         options.file = arg;
       } else {
-        usage(argv[0]);
+        usage(argv[0], fileArgument);
       }
     }
-    if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0]);
+    if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0], fileArgument);
     return options;
   }
 
@@ -110,14 +109,11 @@ struct ExampleOptions {
     return text.size() >= end.size() &&
            text.compare(text.size() - end.size(), end.size(), end) == 0;
   }
-  static std::string& fileUsage() {
-    static std::string text;
-    return text;
-  }
-  [[noreturn]] static void usage(const char* program) {
+  [[noreturn]] static void usage(const char* program, const char* fileArgument) {
     std::cerr << "usage: " << program
-              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp] [--record DIR]" << fileUsage()
-              << "\n";
+              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp] [--record DIR]";
+    if (fileArgument != nullptr) std::cerr << " [" << fileArgument << "]";
+    std::cerr << "\n";
     std::exit(2);
   }
 };
