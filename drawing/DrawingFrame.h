@@ -34,7 +34,8 @@ class DrawingFrame {
   uint32_t getPixelColour(size_t x, size_t y) const;
   void clearPixels();
 
-  // As on the window: create or replace the file; true when the whole file was written.
+  // As on the window: create or replace the file; true when the whole file was written. A frame
+  // of 0 pixels writes no file and returns false in every format.
   bool savePPM(const std::string& filename) const;
   bool saveBMP(const std::string& filename) const;
   bool savePNG(const std::string& filename) const;

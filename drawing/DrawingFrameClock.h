@@ -10,12 +10,16 @@
 
 class DrawingFrameClock {
  public:
-  // 60 frames a second unless told otherwise; 0 or less means "do not wait", only measure.
+  // 60 frames a second unless told otherwise. A rate that is not a positive finite number (0,
+  // negative, NaN, infinity) means "do not wait", only measure; a positive rate below one frame
+  // a day waits a day a frame (the longest period it keeps).
   explicit DrawingFrameClock(double framesPerSecond = 60.0);
 
   // Waits until the next frame is due; the seconds since the previous tick (or construction).
   double tick();
 
+  // The period tick() paces to, in seconds (0 when it does not wait).
+  double periodSeconds() const { return std::chrono::duration<double>(period_).count(); }
   // The seconds the last tick measured, and the number of ticks so far.
   double frameSeconds() const { return lastFrameSeconds_; }
   uint64_t frames() const { return frames_; }

@@ -19,10 +19,12 @@
 
 namespace {
 
-// True when the view can be written as it stands: width × height pixels are exactly what it
-// holds, and a row's byte count fits the int pitch SDL takes.
+// True when the view can be written as it stands: it has pixels (a file of none is one that no
+// reader, the library's included, accepts), width × height are exactly what it holds, and a
+// row's byte count fits the int pitch SDL takes.
 bool isSavable(const DrawingImageFile::View& frame) {
-  if (frame.width != 0 && frame.height > SIZE_MAX / frame.width) return false;
+  if (frame.width == 0 || frame.height == 0) return false;
+  if (frame.height > SIZE_MAX / frame.width) return false;
   return frame.width * frame.height == frame.count &&
          frame.width <= static_cast<size_t>(INT_MAX) / 4 &&
          frame.height <= static_cast<size_t>(INT_MAX);
@@ -370,7 +372,7 @@ bool DrawingImageFile::saveBMP(const View& frame, const std::string& filename) {
 }
 
 bool DrawingImageFile::savePNG(const View& frame, const std::string& filename) {
-  if (!isSavable(frame) || frame.count == 0) return false;
+  if (!isSavable(frame)) return false;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
   if (!file) return false;
   SpngContext context(spng_ctx_new(SPNG_CTX_ENCODER));

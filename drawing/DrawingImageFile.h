@@ -29,7 +29,8 @@ class DrawingImageFile {
   };
 
   // Each writes `filename`, creating or replacing it; true when the whole file was written and
-  // closed. PPM and PNG drop alpha; BMP keeps it.
+  // closed. PPM and PNG drop alpha; BMP keeps it. A frame without pixels (a width or height of 0)
+  // is written by none of them: false, and no file, as the readers refuse such an image.
   static bool savePPM(const View& frame, const std::string& filename);
   static bool saveBMP(const View& frame, const std::string& filename);
   static bool savePNG(const View& frame, const std::string& filename);

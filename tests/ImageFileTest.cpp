@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -169,6 +170,45 @@ TEST_F(ImageFiles, ReadsFilesOtherProgramsWrote) {
   const ChildResult check = runChild({"pngcheck", "-v", (dir / "palette.png").string()});
   EXPECT_NE(check.out.find("palette"), std::string::npos) << check.out;
   EXPECT_EQ(DrawingFrame::read(dir / "palette.png").pixelBuffer, few.pixelBuffer);
+
+  // A transparency chunk (tRNS) in a palette file and in an RGB one: pixels of the named colour
+  // read transparent, the rest opaque.
+  convert({"pnmtopng", "-transparent=rgb:ff/00/00", (dir / "few.ppm").string()},
+          dir / "palette-trns.png");
+  const DrawingFrame paletteAlpha = DrawingFrame::read(dir / "palette-trns.png");
+  for (size_t i = 0; i < few.pixelBuffer.size(); ++i) {
+    EXPECT_EQ(paletteAlpha.pixelBuffer[i] >> 24, i % 3 == 0 ? 0u : 255u) << i;
+    EXPECT_EQ(paletteAlpha.pixelBuffer[i] & 0xFFFFFF, few.pixelBuffer[i] & 0xFFFFFF) << i;
+  }
+  const uint32_t first = frame.pixelBuffer[0];
+  char colour[32];
+  std::snprintf(colour, sizeof colour, "rgb:%02x/%02x/%02x", (first >> 16) & 0xFF,
+                (first >> 8) & 0xFF, first & 0xFF);
+  convert({"pnmtopng", std::string("-transparent=") + colour, source}, dir / "rgb-trns.png");
+  const ChildResult trns = runChild({"pngcheck", "-v", (dir / "rgb-trns.png").string()});
+  EXPECT_NE(trns.out.find("tRNS"), std::string::npos) << trns.out;
+  const DrawingFrame rgbAlpha = DrawingFrame::read(dir / "rgb-trns.png");
+  ASSERT_EQ(rgbAlpha.pixelBuffer.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const bool keyed = (expected[i] & 0xFFFFFF) == (first & 0xFFFFFF);
+    EXPECT_EQ(rgbAlpha.pixelBuffer[i], keyed ? expected[i] & 0xFFFFFF : expected[i]) << i;
+  }
+}
+
+// A frame without pixels is saved by no format: false and no file, as every reader (the
+// library's own too) refuses an image of no pixels.
+TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
+  for (const auto& [width, height] : {std::pair<int, int>{0, 0}, {0, 5}, {5, 0}}) {
+    const DrawingFrame empty(width, height);
+    for (const std::string format : {"ppm", "bmp", "png"}) {
+      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + format);
+      const fs::path path = dir / ("empty." + format);
+      EXPECT_FALSE(format == "ppm"   ? empty.savePPM(path)
+                   : format == "bmp" ? empty.saveBMP(path)
+                                     : empty.savePNG(path));
+      EXPECT_FALSE(fs::exists(path));
+    }
+  }
 }
 
 TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
@@ -182,6 +222,9 @@ TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
       {"P3\n1 1 15 15 7 0\n", {0xFFFF7700}},
       {literal("P6\n1 1\n# comment before the maximum\n127\n\x7F\x00\x40"), {0xFFFF0081}},
       {literal("P6 1 1 65535\n\xFF\xFF\x80\x00\x00\x01"), {0xFFFF8000}},
+      // From 256 up, a sample takes two bytes, most significant first.
+      {literal("P6 1 1 256\n\x01\x00\x00\x80\x00\x00"), {0xFFFF8000}},
+      {literal("P6 2 1 255\n\x0A\x0B\x0C\x0D\x0E\x0F"), {0xFF0A0B0C, 0xFF0D0E0F}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 20));
@@ -297,6 +340,22 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
   }
 }
 
+// BMP rows run bottom-up, or top-down when the height is negative; 24-bit rows are padded to a
+// multiple of four bytes.
+TEST_F(ImageFiles, BmpRowsInEitherOrder) {
+  // Two rows of two pixels: the row written first in the file is blue then green, the second
+  // red then white; each row is 6 bytes of BGR and 2 of padding.
+  const std::string raster = literal(
+      "\xFF\x00\x00\x00\xFF\x00\x00\x00"
+      "\x00\x00\xFF\xFF\xFF\xFF\x00\x00");
+  const std::vector<uint32_t> firstRowOnTop = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+  const std::vector<uint32_t> firstRowAtBottom = {0xFFFF0000, 0xFFFFFFFF, 0xFF0000FF, 0xFF00FF00};
+  writeFile(dir / "top-down.bmp", bmpHeader(2, -2) + raster);
+  writeFile(dir / "bottom-up.bmp", bmpHeader(2, 2) + raster);
+  EXPECT_EQ(DrawingFrame::read(dir / "top-down.bmp").pixelBuffer, firstRowOnTop);
+  EXPECT_EQ(DrawingFrame::read(dir / "bottom-up.bmp").pixelBuffer, firstRowAtBottom);
+}
+
 TEST(DrawingFrame, HasTheWindowsPixelInterfaceWithoutAWindow) {
   DrawingFrame frame(4, 3);
   EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>(12, 0));
@@ -387,6 +446,9 @@ TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
   writeFile(dir / "broken.png", "\x89PNG\r\n\x1a\n");
   const std::string a = (dir / "expected.png").string(), b = (dir / "actual.ppm").string();
   const std::string diff = (dir / "diff.png").string();
+  ASSERT_TRUE(DrawingFrame(8, 7).savePNG(dir / "small.png"));
+  const std::string small = (dir / "small.png").string();
+  const std::string sizesDiff = (dir / "sizes-diff.png").string();
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -407,6 +469,16 @@ TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
        ""},
       {{a, (dir / "broken.png").string()}, 2, "", "imagediff: " + (dir / "broken.png").string()},
       {{a, (dir / "missing.ppm").string()}, 2, "", "imagediff: " + (dir / "missing.ppm").string()},
+      // A tolerance above 255 lets every channel difference through.
+      {{a, b, "--tolerance", "300"}, 0, "match\n", ""},
+      {{a, b, "--tolerance", "99999999999999999999999"}, 2, "", "usage: imagediff"},
+      // Frames of different sizes differ, and have no picture of where.
+      {{a, small, "--diff", sizesDiff}, 1, "sizes differ: 8 x 8 and 8 x 7\n", ""},
+      // A picture that cannot be written is a failure, after the summary.
+      {{a, b, "--diff", (dir / "no such folder" / "diff.png").string()},
+       2,
+       "2 of 64 pixels differ (largest channel difference 223, first at 1,2)\n",
+       "imagediff: could not write " + (dir / "no such folder" / "diff.png").string()},
       {{a}, 2, "", "usage: imagediff"},
       {{a, b, "--tolerance", "-1"}, 2, "", "usage: imagediff"},
   };
@@ -419,6 +491,7 @@ TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << result.err;
   }
+  EXPECT_FALSE(fs::exists(sizesDiff));
   const DrawingFrame picture = DrawingFrame::read(diff);
   EXPECT_EQ(picture.getPixelColour(5, 5), 0xFFFF0000u);
   EXPECT_NE(picture.getPixelColour(1, 2), 0xFFFF0000u);

@@ -139,4 +139,37 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
   }
 }
 
+// What a material gives a triangle when the MTL leaves something out, and materials spread over
+// several MTL files named on one line.
+TEST_F(ModelLoading, MaterialsFromSeveralFilesAndTheirDefaults) {
+  writeFile(dir / "a.mtl", "newmtl plain\nKd 0 0.5 1\n");
+  writeFile(dir / "b.mtl", "newmtl textured\nmap_Kd crate.png\nnewmtl bare\n");
+  const DrawingModel model = load(
+      "mtllib a.mtl b.mtl\n"
+      "v 0 0 0\nv 1 0 0\nv 0 1 0\n"
+      "usemtl plain\nf 1 2 3\n"
+      "usemtl textured\nf 1 2 3\n"
+      "usemtl bare\nf 1 2 3\n");
+  ASSERT_EQ(model.triangles.size(), 3u);
+  struct Expected {
+    const char* name;
+    int red, green, blue;
+    const char* texture;
+  };
+  // A material with a texture and no Kd is white, so the texture shows as it is; one with
+  // neither is white too (the format's default diffuse colour is 1 1 1).
+  const Expected expected[] = {{"plain", 0, 128, 255, ""},
+                               {"textured", 255, 255, 255, "crate.png"},
+                               {"bare", 255, 255, 255, ""}};
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const Colour& colour = model.triangles[i].colour;
+    EXPECT_EQ(colour.name, expected[i].name);
+    EXPECT_EQ(colour.red, expected[i].red);
+    EXPECT_EQ(colour.green, expected[i].green);
+    EXPECT_EQ(colour.blue, expected[i].blue);
+    EXPECT_EQ(model.textureOf[i], expected[i].texture);
+  }
+}
+
 }  // namespace

@@ -52,30 +52,45 @@ TEST(Screen, WindowShowsTheRenderedFrameWhateverTheAlpha) {
       window.setPixelColour(x, y, 0xFF000000 | red << 16 | green << 8 | blue);
     }
   }
-  // Present a few times while the X server maps the window.
-  for (int i = 0; i < 20; ++i) {
-    SDL_PumpEvents();
+  // The window is on the screen once SDL reports it exposed: wait for that sign (bounded, and
+  // generous for a busy machine), then present and read the screen back until it shows the frame
+  // or the time is up. The verdict is on the last screen read, whatever the time it took.
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  bool exposed = false;
+  while (!exposed && SDL_GetTicks64() < deadline) {
     window.renderFrame();
-    SDL_Delay(20);
-  }
-
-  const ChildResult shot = runChild({"xwd", "-silent", "-name", "RASTERPAD"});
-  ASSERT_EQ(shot.exitStatus, 0) << shot.err;
-  const WindowDump dump{shot.out};
-  ASSERT_GE(dump.data.size(), 100u);
-  ASSERT_EQ(dump.width(), window.width);
-  ASSERT_EQ(dump.height(), window.height);
-  ASSERT_EQ(dump.bitsPerPixel(), 32u);
-  ASSERT_TRUE(dump.lsbFirst());
-  ASSERT_GE(dump.data.size(), dump.field(0) + dump.field(19) * 12 + dump.height() * dump.field(12));
-  size_t wrong = 0;
-  for (size_t y = 0; y < window.height; ++y) {
-    for (size_t x = 0; x < window.width; ++x) {
-      const uint32_t shown = dump.pixel(x, y) & 0x00FFFFFFu;
-      if (shown != (window.getPixelColour(x, y) & 0x00FFFFFFu)) ++wrong;
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 100) != 0) {
+      exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED;
     }
   }
-  EXPECT_EQ(wrong, 0u) << "pixels on screen differing from the frame";
+  ASSERT_TRUE(exposed) << "the window was never exposed";
+  const auto shownWrong = [&](const WindowDump& dump) {
+    size_t wrong = 0;
+    for (size_t y = 0; y < window.height; ++y) {
+      for (size_t x = 0; x < window.width; ++x) {
+        const uint32_t shown = dump.pixel(x, y) & 0x00FFFFFFu;
+        if (shown != (window.getPixelColour(x, y) & 0x00FFFFFFu)) ++wrong;
+      }
+    }
+    return wrong;
+  };
+  ChildResult shot;
+  WindowDump dump;
+  do {
+    window.renderFrame();
+    shot = runChild({"xwd", "-silent", "-name", "RASTERPAD"});
+    ASSERT_EQ(shot.exitStatus, 0) << shot.err;
+    dump = WindowDump{shot.out};
+    ASSERT_GE(dump.data.size(), 100u);
+    ASSERT_EQ(dump.width(), window.width);
+    ASSERT_EQ(dump.height(), window.height);
+    ASSERT_EQ(dump.bitsPerPixel(), 32u);
+    ASSERT_TRUE(dump.lsbFirst());
+    ASSERT_GE(dump.data.size(),
+              dump.field(0) + dump.field(19) * 12 + dump.height() * dump.field(12));
+  } while (shownWrong(dump) != 0 && SDL_GetTicks64() < deadline);
+  EXPECT_EQ(shownWrong(dump), 0u) << "pixels on screen differing from the frame";
 }
 
 }  // namespace

@@ -10,77 +10,93 @@ case_name=$2
 
 if [ -z "${DESKTOP_SH_INNER:-}" ]; then
   export DESKTOP_SH_INNER=1 SDL_VIDEODRIVER=x11
-  exec timeout 60 "$(dirname "$0")/with-x-server.sh" 800x600x24 "$0" "$@"
+  # A bound for a hung run only; every wait below is bounded by time, generously, so a busy
+  # machine slows the test down without failing it.
+  exec timeout 360 "$(dirname "$0")/with-x-server.sh" 800x600x24 "$0" "$@"
 fi
+
+# Runs a command until it succeeds, for at most SECONDS; fails when time runs out.
+wait_for() {
+  local seconds=$1 started=$SECONDS
+  shift
+  until "$@" >/dev/null 2>&1; do
+    [ $((SECONDS - started)) -lt "$seconds" ] || return 1
+    sleep 0.1
+  done
+}
 
 work=$(mktemp -d /tmp/drawing-desktop-XXXXXX)
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
 trap 'kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
-for _ in $(seq 50); do wmctrl -m >/dev/null 2>&1 && break; sleep 0.1; done
+# The window manager is up when it answers as one; a window mapped before that is never
+# activated.
+wait_for 60 wmctrl -m || { echo "FAIL $case_name: the window manager never started"; exit 1; }
 
 args=()
 case $case_name in
   held-shift-escape | shift+escape-at-once) args=(--keys) ;;
   keys-at-once) args=(--keys --held) ;;
 esac
-# Runs one action on the desktop, trying again (up to three times) when the tool reports a
-# failure, as an X server under load sometimes makes it; failures are logged, and the verdict
-# comes from the probe's output and status.
+# Runs one action on the desktop, trying again for up to 30 s when the tool reports a failure,
+# as an X server under load sometimes makes it; failures are logged, and the verdict comes from
+# the probe's output and status.
 act() {
-  for attempt in 1 2 3; do
-    "$@" >>"$work/actions" 2>&1 && return 0
-    echo "action failed (attempt $attempt): $*" >>"$work/actions"
+  local started=$SECONDS
+  until "$@" >>"$work/actions" 2>&1; do
+    echo "action failed: $*" >>"$work/actions"
+    [ $((SECONDS - started)) -lt 30 ] || return 0
     sleep 0.5
   done
 }
 
-# Presses Escape until the probe has ended (at most 10 times): the closing step of the cases
-# whose point is what came before it, so that a stray event left in the queue by a slow machine
-# cannot swallow the one Escape.
-escape_until_ended() {
-  for _ in $(seq 10); do
-    kill -0 "$app" 2>/dev/null || return 0
-    act xdotool key Escape
+# Repeats an action until the probe has ended (for up to 60 s): the closing step of every case.
+# Events the window raised while it started (focus, exposure) may still be pending on a slow
+# machine, and by the first-event rule a poll that finds one of them first drops the action's
+# event behind it; the next try then quits. Output and status still have to be exact.
+until_ended() {
+  local started=$SECONDS
+  while kill -0 "$app" 2>/dev/null && [ $((SECONDS - started)) -lt 60 ]; do
+    act "$@"
     sleep 0.5
   done
 }
+escape_until_ended() { until_ended xdotool key Escape; }
 
 # One run of the probe with the case's actions; its output in $work/out, its status in $status.
 attempt() {
-  "$probe" "${args[@]}" --seconds 20 >"$work/out" 2>"$work/err" &
+  rm -f "$work/ready"
+  "$probe" "${args[@]}" --ready "$work/ready" >"$work/out" 2>"$work/err" &
   app=$!
 
-  # Wait until the window is mapped and focused, then give it a few frames. A window found by its
-  # title may vanish before it is activated (SDL can make and drop a window while it starts), so
-  # look again until one is activated.
-  activated=no
-  for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^RASTERPAD$' 2>/dev/null | head -n 1) || true
-    if [ -n "$window" ] && timeout 5 xdotool windowactivate --sync "$window" >/dev/null 2>&1; then
-      activated=yes
-      break
-    fi
-    sleep 0.1
-  done
-  if [ "$activated" != yes ]; then
+  # The probe's own sign: its first frame is on the screen (SDL maps the window before it
+  # returns from creating it). Then the window manager activates the window, and a few frames
+  # pass before acting.
+  if ! wait_for 120 test -s "$work/ready"; then
     kill "$app" 2>/dev/null
-    echo "FAIL $case_name: the window never appeared"
+    echo "FAIL $case_name: the probe never showed its first frame; standard error:"
+    cat "$work/err"
+    exit 1
+  fi
+  window=$(timeout 60 xdotool search --sync --onlyvisible --name '^RASTERPAD$' | head -n 1) || true
+  if [ -z "$window" ] || ! wait_for 60 timeout 10 xdotool windowactivate --sync "$window"; then
+    kill "$app" 2>/dev/null
+    echo "FAIL $case_name: the window was shown but never activated (window '$window')"
     exit 1
   fi
   sleep 0.5
 
   case $case_name in
     close)
-      act wmctrl -c RASTERPAD
+      until_ended wmctrl -c RASTERPAD
       expected="Exiting" ;;
     escape)
-      act xdotool key Escape
+      escape_until_ended
       expected="Exiting" ;;
     key-then-escape)
       act xdotool key a
       sleep 0.3
-      act xdotool key Escape
+      escape_until_ended
       expected="Exiting" ;;
     held-shift-escape)
       # Shift held since an earlier frame: its key-down is delivered alone, then Escape quits.
@@ -116,7 +132,9 @@ attempt
 # Two keys pressed in one stroke reach SDL microseconds apart; on a loaded machine a poll can
 # fall between them, and then nothing is dropped. That run shows nothing, so it is run again.
 split=$'keydown A, held: A\nkeydown B, held: A B\nExiting'
-for _ in 1 2; do
+# A busy machine splits them more often, so the runs go on for up to two minutes.
+retries_started=$SECONDS
+while [ $((SECONDS - retries_started)) -lt 120 ]; do
   [ "$case_name" = keys-at-once ] && [ "$(cat "$work/out")" = "$split" ] || break
   echo "keys-at-once: the two key-downs came in separate polls; running again"
   attempt

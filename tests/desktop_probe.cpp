@@ -1,11 +1,14 @@
 // The usual application loop (poll, draw, renderFrame), for driving with real input on a real X
 // server. Silent unless asked: with --keys it prints each key-down that polling delivers; with
-// --held, also the keys SDL's keyboard state holds at that moment. It gives up after a bounded
-// time, printing "timed out" and ending with status 3, so a broken quit path cannot hang a test.
+// --held, also the keys SDL's keyboard state holds at that moment. With --ready FILE it creates
+// FILE once its first frame is on the screen: the sign a test waits on before acting. It gives up
+// after a bounded time (default 120 s), printing "timed out" and ending with status 3, so a
+// broken quit path cannot hang a test.
 //
-//   desktop_probe [--keys [--held]] [--seconds N]
+//   desktop_probe [--keys [--held]] [--seconds N] [--ready FILE]
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -36,7 +39,8 @@ void printKeyDown(const SDL_Event& event, bool held) {
 int main(int argc, char* argv[]) {
   bool keys = false;
   bool held = false;
-  Uint64 seconds = 20;
+  Uint64 seconds = 120;
+  std::string ready;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--keys") {
@@ -45,8 +49,10 @@ int main(int argc, char* argv[]) {
       held = true;
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::strtoull(argv[++i], nullptr, 10);
+    } else if (arg == "--ready" && i + 1 < argc) {
+      ready = argv[++i];
     } else {
-      std::cerr << "usage: desktop_probe [--keys [--held]] [--seconds N]\n";
+      std::cerr << "usage: desktop_probe [--keys [--held]] [--seconds N] [--ready FILE]\n";
       return 2;
     }
   }
@@ -63,6 +69,7 @@ int main(int argc, char* argv[]) {
       }
     }
     window.renderFrame();
+    if (frame == 0 && !ready.empty()) std::ofstream(ready) << "up\n";
     // A slow frame keeps the events that one action raises together in one poll.
     SDL_Delay(keys ? 150 : 16);
   }
