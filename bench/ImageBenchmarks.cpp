@@ -1,7 +1,8 @@
-// Pictures in and out, each beside its peers or baseline in the same run: savePNG against
-// libpng at its default settings, stb_image_write and SDL_image's IMG_SavePNG on a 1920 x 1080
-// frame of the raster example's scene (time, and file size as a counter); reading a binary PPM
-// against one fread of its bytes; reading a PNG against libspng's own decode.
+// Pictures in and out, each beside its peers or baseline in the same run: the PNG encoder on
+// three 1920 x 1080 frames (flat, noisy, a photograph) against a plain writer on libdeflate and
+// libpng at its default settings, on one core and two, with file sizes; savePNG against
+// stb_image_write and SDL_image's IMG_SavePNG; reading a binary PPM against one fread of its
+// bytes; reading a PNG against libspng's own decode.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -11,13 +12,22 @@
 #include <stb/stb_image_write.h>
 #include <sys/stat.h>
 
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <iomanip>
+#include <iostream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DrawingFrame.h"
-#include "RasterScene.h"
+#include "DrawingPngEncoder.h"
 #include "RatioReporter.h"
+#include "renderer/RasterScene.h"
 
 namespace {
 
@@ -55,36 +65,6 @@ void SavePng_savePNG(benchmark::State& state) {
   state.counters["bytes"] = fileBytes(kPngPath);
 }
 
-// libpng as its documentation's simplest writer uses it: default compression and filters, rows
-// of red, green and blue converted one at a time.
-void SavePng_libpngDefault(benchmark::State& state) {
-  const DrawingFrame& frame = sceneFrame();
-  std::vector<png_byte> row(frame.width * 3);
-  for (auto _ : state) {
-    std::FILE* file = std::fopen(kPeerPath, "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
-                 static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (size_t y = 0; y < frame.height; ++y) {
-      for (size_t x = 0; x < frame.width; ++x) {
-        const uint32_t pixel = frame.pixelBuffer[y * frame.width + x];
-        row[3 * x] = static_cast<png_byte>(pixel >> 16);
-        row[3 * x + 1] = static_cast<png_byte>(pixel >> 8);
-        row[3 * x + 2] = static_cast<png_byte>(pixel);
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    std::fclose(file);
-  }
-  state.counters["bytes"] = fileBytes(kPeerPath);
-}
-
 void SavePng_stbImageWrite(benchmark::State& state) {
   const DrawingFrame& frame = sceneFrame();
   for (auto _ : state) {
@@ -104,6 +84,187 @@ void SavePng_imgSavePNG(benchmark::State& state) {
   for (auto _ : state) IMG_SavePNG(surface, kPeerPath);
   SDL_FreeSurface(surface);
   state.counters["bytes"] = fileBytes(kPeerPath);
+}
+
+// The three frames PNG encoding is measured on, each 1920 x 1080: the raster scene (flat colours
+// and smooth shading), the same with per-channel noise of standard deviation 6 (what a Monte
+// Carlo ray tracer shows before it converges), and a photograph (the earth texture that Debian's
+// assimp-testmodels ships, 2048 x 1024, cropped and repeated to size).
+const char* const kPhotoPath = "/usr/share/assimp/models/LWO/LWO2/MappingModes/earthSpherical.jpg";
+
+const DrawingFrame* testFrame(const std::string& name) {
+  static const DrawingFrame noisy = [] {
+    DrawingFrame frame = sceneFrame();
+    std::mt19937 random(6);
+    std::normal_distribution<float> noise(0.0f, 6.0f);
+    for (uint32_t& pixel : frame.pixelBuffer) {
+      uint32_t out = 0xFF000000;
+      for (int shift = 0; shift <= 16; shift += 8) {
+        const float value = static_cast<float>((pixel >> shift) & 0xFF) + noise(random);
+        out |= static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 255.0f))) << shift;
+      }
+      pixel = out;
+    }
+    return frame;
+  }();
+  static const DrawingFrame photo = []() -> DrawingFrame {
+    SDL_Surface* loaded = IMG_Load(kPhotoPath);
+    if (loaded == nullptr) return DrawingFrame();
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(loaded);
+    DrawingFrame frame(1920, 1080);
+    for (size_t y = 0; y < frame.height; ++y) {
+      const auto* row = reinterpret_cast<const uint32_t*>(
+          static_cast<const unsigned char*>(argb->pixels) +
+          (y % static_cast<size_t>(argb->h)) * static_cast<size_t>(argb->pitch));
+      for (size_t x = 0; x < frame.width; ++x) {
+        frame.pixelBuffer[y * frame.width + x] = row[x % static_cast<size_t>(argb->w)];
+      }
+    }
+    SDL_FreeSurface(argb);
+    return frame;
+  }();
+  if (name == "flat") return &sceneFrame();
+  if (name == "noisy") return &noisy;
+  return photo.pixelBuffer.empty() ? nullptr : &photo;
+}
+
+std::vector<unsigned char> encodeDrawing(const DrawingFrame& frame, unsigned threads,
+                                         DrawingPngEncoder::Path path) {
+  return DrawingPngEncoder::encode(frame.pixelBuffer.data(), frame.width, frame.height, threads,
+                                   path);
+}
+
+void putBigEndian(std::vector<unsigned char>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void putChunk(std::vector<unsigned char>& png, const char* type, const unsigned char* data,
+              size_t size) {
+  putBigEndian(png, static_cast<uint32_t>(size));
+  const size_t start = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data, data + size);
+  putBigEndian(png, static_cast<uint32_t>(libdeflate_crc32(0, png.data() + start, size + 4)));
+}
+
+// The baseline: a plain PNG writer on libdeflate, every row with the "up" filter, compressed in
+// one call at level 1, in one IDAT chunk.
+std::vector<unsigned char> encodeLibdeflate(const DrawingFrame& frame) {
+  const size_t rowBytes = frame.width * 3;
+  std::vector<unsigned char> raw((rowBytes + 1) * frame.height);
+  std::vector<unsigned char> above(rowBytes, 0), row(rowBytes);
+  for (size_t y = 0; y < frame.height; ++y) {
+    const uint32_t* pixels = frame.pixelBuffer.data() + y * frame.width;
+    for (size_t x = 0; x < frame.width; ++x) {
+      row[3 * x] = static_cast<unsigned char>(pixels[x] >> 16);
+      row[3 * x + 1] = static_cast<unsigned char>(pixels[x] >> 8);
+      row[3 * x + 2] = static_cast<unsigned char>(pixels[x]);
+    }
+    unsigned char* out = raw.data() + y * (rowBytes + 1);
+    out[0] = 2;
+    for (size_t i = 0; i < rowBytes; ++i)
+      out[i + 1] = static_cast<unsigned char>(row[i] - above[i]);
+    above.swap(row);
+  }
+  libdeflate_compressor* compressor = libdeflate_alloc_compressor(1);
+  std::vector<unsigned char> zlib(libdeflate_zlib_compress_bound(compressor, raw.size()));
+  zlib.resize(
+      libdeflate_zlib_compress(compressor, raw.data(), raw.size(), zlib.data(), zlib.size()));
+  libdeflate_free_compressor(compressor);
+  std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<unsigned char> header;
+  putBigEndian(header, static_cast<uint32_t>(frame.width));
+  putBigEndian(header, static_cast<uint32_t>(frame.height));
+  header.insert(header.end(), {8, 2, 0, 0, 0});
+  putChunk(png, "IHDR", header.data(), header.size());
+  putChunk(png, "IDAT", zlib.data(), zlib.size());
+  putChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+// libpng as its documentation's simplest writer uses it: default compression and filters, rows
+// of red, green and blue converted one at a time, written into memory.
+std::vector<unsigned char> encodeLibpng(const DrawingFrame& frame) {
+  std::vector<unsigned char> out;
+  std::vector<png_byte> row(frame.width * 3);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  png_set_write_fn(
+      png, &out,
+      [](png_structp writer, png_bytep data, png_size_t size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(png_get_io_ptr(writer));
+        bytes->insert(bytes->end(), data, data + size);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width),
+               static_cast<png_uint_32>(frame.height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (size_t y = 0; y < frame.height; ++y) {
+    for (size_t x = 0; x < frame.width; ++x) {
+      const uint32_t pixel = frame.pixelBuffer[y * frame.width + x];
+      row[3 * x] = static_cast<png_byte>(pixel >> 16);
+      row[3 * x + 1] = static_cast<png_byte>(pixel >> 8);
+      row[3 * x + 2] = static_cast<png_byte>(pixel);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+using Encoder = std::vector<unsigned char> (*)(const DrawingFrame&);
+const std::vector<std::pair<std::string, Encoder>> kEncoders = {
+    {"drawing",
+     [](const DrawingFrame& f) { return encodeDrawing(f, 1, DrawingPngEncoder::Path::Fastest); }},
+    {"drawing2threads",
+     [](const DrawingFrame& f) { return encodeDrawing(f, 2, DrawingPngEncoder::Path::Fastest); }},
+    {"drawingPortable",
+     [](const DrawingFrame& f) { return encodeDrawing(f, 1, DrawingPngEncoder::Path::Portable); }},
+    {"libdeflate", encodeLibdeflate},
+    {"libpng", encodeLibpng},
+};
+
+void EncodePng(benchmark::State& state, Encoder encoder, const char* frameName) {
+  const DrawingFrame* frame = testFrame(frameName);
+  if (frame == nullptr) {
+    state.SkipWithError("no photo frame: install assimp-testmodels");
+    return;
+  }
+  size_t bytes = 0;
+  for (auto _ : state) bytes = encoder(*frame).size();
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+#define DRAWING_ENCODE_PNG(frame)                                                                \
+  BENCHMARK_CAPTURE(EncodePng, drawing_##frame, kEncoders[0].second, #frame)->Unit(kMs);         \
+  BENCHMARK_CAPTURE(EncodePng, drawing2threads_##frame, kEncoders[1].second, #frame)->Unit(kMs); \
+  BENCHMARK_CAPTURE(EncodePng, drawingPortable_##frame, kEncoders[2].second, #frame)->Unit(kMs); \
+  BENCHMARK_CAPTURE(EncodePng, libdeflate_##frame, kEncoders[3].second, #frame)->Unit(kMs);      \
+  BENCHMARK_CAPTURE(EncodePng, libpng_##frame, kEncoders[4].second, #frame)->Unit(kMs)
+constexpr benchmark::TimeUnit kMs = benchmark::kMillisecond;
+DRAWING_ENCODE_PNG(flat);
+DRAWING_ENCODE_PNG(noisy);
+DRAWING_ENCODE_PNG(photo);
+
+// File sizes beside libpng's, computed once outside the timing.
+void printSizes() {
+  std::cout << "\nPNG size / libpng's default size\n";
+  for (const std::string frame : {"flat", "noisy", "photo"}) {
+    const DrawingFrame* f = testFrame(frame);
+    if (f == nullptr) continue;
+    const double libpng = static_cast<double>(encodeLibpng(*f).size());
+    std::cout << "  " << frame << ": libpng " << static_cast<size_t>(libpng) << " bytes";
+    for (const auto& [name, encoder] : kEncoders) {
+      if (name == "libpng") continue;
+      std::cout << ", " << name << " " << std::fixed << std::setprecision(3)
+                << static_cast<double>(encoder(*f).size()) / libpng << " x";
+    }
+    std::cout << "\n";
+  }
 }
 
 void ReadPpm_read(benchmark::State& state) {
@@ -145,7 +306,6 @@ void ReadPng_spngDecode(benchmark::State& state) {
 }
 
 BENCHMARK(SavePng_savePNG)->Unit(benchmark::kMillisecond);
-BENCHMARK(SavePng_libpngDefault)->Unit(benchmark::kMillisecond);
 BENCHMARK(SavePng_stbImageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(SavePng_imgSavePNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPpm_read)->Unit(benchmark::kMillisecond);
@@ -154,8 +314,24 @@ BENCHMARK(ReadPng_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPng_spngDecode)->Unit(benchmark::kMillisecond);
 
 const std::vector<RatioReporter::Row> kRatios = {
-    {"savePNG 1920x1080 scene / libpng at its defaults", "SavePng_savePNG", "SavePng_libpngDefault",
-     "< 1"},
+    {"PNG flat: encoder, 1 core / libdeflate level 1 writer", "EncodePng/drawing_flat",
+     "EncodePng/libdeflate_flat", "<= 0.25"},
+    {"PNG noisy: encoder, 1 core / libdeflate level 1 writer", "EncodePng/drawing_noisy",
+     "EncodePng/libdeflate_noisy", "<= 0.25"},
+    {"PNG photo: encoder, 1 core / libdeflate level 1 writer", "EncodePng/drawing_photo",
+     "EncodePng/libdeflate_photo", "<= 0.25"},
+    {"PNG flat: encoder, 2 threads / libdeflate writer", "EncodePng/drawing2threads_flat",
+     "EncodePng/libdeflate_flat", "report"},
+    {"PNG noisy: encoder, 2 threads / libdeflate writer", "EncodePng/drawing2threads_noisy",
+     "EncodePng/libdeflate_noisy", "report"},
+    {"PNG photo: encoder, 2 threads / libdeflate writer", "EncodePng/drawing2threads_photo",
+     "EncodePng/libdeflate_photo", "report"},
+    {"PNG flat: portable path / AVX2 path", "EncodePng/drawingPortable_flat",
+     "EncodePng/drawing_flat", "report"},
+    {"PNG noisy: portable path / AVX2 path", "EncodePng/drawingPortable_noisy",
+     "EncodePng/drawing_noisy", "report"},
+    {"PNG flat: encoder / libpng at its defaults", "EncodePng/drawing_flat",
+     "EncodePng/libpng_flat", "< 1"},
     {"savePNG 1920x1080 scene / stb_image_write", "SavePng_savePNG", "SavePng_stbImageWrite",
      "< 1"},
     {"savePNG 1920x1080 scene / SDL_image IMG_SavePNG", "SavePng_savePNG", "SavePng_imgSavePNG",
@@ -172,6 +348,7 @@ int main(int argc, char** argv) {
   RatioReporter reporter(kRatios);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
+  printSizes();
   std::remove(kPngPath);
   std::remove(kPeerPath);
   std::remove(kPpmPath);

@@ -7,7 +7,7 @@
 
 #include "DrawingFrame.h"
 #include "RatioReporter.h"
-#include "RayTracer.h"
+#include "renderer/RayTracer.h"
 
 namespace {
 

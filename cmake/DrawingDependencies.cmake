@@ -1,4 +1,5 @@
-# Finds SDL2, GLM and libspng as the imported targets SDL2::SDL2, glm::glm and spng::spng:
+# Finds SDL2, GLM, libspng, libdeflate and zlib as the imported targets SDL2::SDL2, glm::glm,
+# spng::spng, libdeflate::libdeflate and ZLIB::ZLIB:
 # through the packages' own CMake configs first, through pkg-config where a package ships no
 # config. Used both by the build and by the installed package config, so both resolve the
 # dependencies the same way. The build stops when one is missing; the package config
@@ -41,4 +42,8 @@ endif()
 drawing_from_pkg_config(glm::glm DRAWING_GLM glm "GLM not found (Debian: libglm-dev)")
 # libspng ships only a pkg-config file.
 drawing_from_pkg_config(spng::spng DRAWING_SPNG spng "libspng not found (Debian: libspng-dev)")
+# The PNG encoder's checksums: libdeflate's CRC-32 and Adler-32, zlib's joining of Adler-32s.
+drawing_from_pkg_config(libdeflate::libdeflate DRAWING_DEFLATE libdeflate
+                        "libdeflate not found (Debian: libdeflate-dev)")
+drawing_from_pkg_config(ZLIB::ZLIB DRAWING_ZLIB zlib "zlib not found (Debian: zlib1g-dev)")
 unset(drawing_required)

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "DrawingImageError.h"
+#include "DrawingPngEncoder.h"
 
 namespace {
 
@@ -373,31 +374,12 @@ bool DrawingImageFile::saveBMP(const View& frame, const std::string& filename) {
 
 bool DrawingImageFile::savePNG(const View& frame, const std::string& filename) {
   if (!isSavable(frame)) return false;
+  const std::vector<unsigned char> png =
+      DrawingPngEncoder::encode(frame.pixels, frame.width, frame.height);
+  if (png.empty()) return false;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
   if (!file) return false;
-  SpngContext context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!context) return false;
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<uint32_t>(frame.width);
-  ihdr.height = static_cast<uint32_t>(frame.height);
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  // Deflate's default level with every row filtered against the row above: measured on rendered
-  // frames as small as the reference encoder's adaptive filtering, at a third of its time.
-  spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, 6);
-  spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_UP);
-  bool written = spng_set_png_file(context.get(), file.get()) == 0 &&
-                 spng_set_ihdr(context.get(), &ihdr) == 0 &&
-                 spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
-                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE) == 0;
-  // Row by row through one row's worth of red, green and blue bytes.
-  std::vector<unsigned char> row(frame.width * 3);
-  for (size_t y = 0; written && y < frame.height; ++y) {
-    toRgb(frame.pixels + y * frame.width, frame.width, row.data());
-    const int result = spng_encode_row(context.get(), row.data(), row.size());
-    written = result == 0 || (result == SPNG_EOI && y + 1 == frame.height);
-  }
-  context.reset();
+  const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
   return std::fclose(file.release()) == 0 && written;
 }
 

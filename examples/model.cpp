@@ -31,8 +31,8 @@
 #include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
-#include "FillTriangle.h"
-#include "Projection.h"
+#include "renderer/FillTriangle.h"
+#include "renderer/Projection.h"
 
 namespace {
 

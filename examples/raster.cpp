@@ -5,7 +5,7 @@
 #include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
-#include "RasterScene.h"
+#include "renderer/RasterScene.h"
 
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);

@@ -8,7 +8,7 @@
 #include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
-#include "RayTracer.h"
+#include "renderer/RayTracer.h"
 
 namespace {
 

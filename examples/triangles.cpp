@@ -14,7 +14,7 @@
 
 #include <drawing/TexturePoint.h>
 #include "ExampleOptions.h"
-#include "FillTriangle.h"
+#include "renderer/FillTriangle.h"
 
 namespace {
 

@@ -23,10 +23,11 @@ TEST(FrameClock, KeepsAPeriodForEveryRate) {
     double framesPerSecond;
     double period;
   };
-  for (const Case c : {Case{60, 1.0 / 60}, Case{0.5, 2}, Case{0, 0}, Case{-30, 0}, Case{nan, 0},
-                       Case{infinity, 0}, Case{-infinity, 0}, Case{1e300, 0},
-                       // Below one frame a day: a day (its period in nanoseconds would not fit).
-                       Case{1e-12, 86400}, Case{std::numeric_limits<double>::denorm_min(), 86400}}) {
+  for (const Case c :
+       {Case{60, 1.0 / 60}, Case{0.5, 2}, Case{0, 0}, Case{-30, 0}, Case{nan, 0}, Case{infinity, 0},
+        Case{-infinity, 0}, Case{1e300, 0},
+        // Below one frame a day: a day (its period in nanoseconds would not fit).
+        Case{1e-12, 86400}, Case{std::numeric_limits<double>::denorm_min(), 86400}}) {
     SCOPED_TRACE(c.framesPerSecond);
     EXPECT_NEAR(DrawingFrameClock(c.framesPerSecond).periodSeconds(), c.period, 1e-9);
   }

@@ -14,8 +14,8 @@
 #include "CanvasPoint.h"
 #include "CanvasTriangle.h"
 #include "DrawingWindow.h"
-#include "FillTriangle.h"
-#include "RayTriangle.h"
+#include "renderer/FillTriangle.h"
+#include "renderer/RayTriangle.h"
 
 namespace {
 
