@@ -4,6 +4,10 @@
 #include <spng.h>
 #include <sys/stat.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -116,6 +120,48 @@ inline uint32_t scaleSample(unsigned value, unsigned maxval) {
   return (value * 255u + maxval / 2) / maxval;
 }
 
+// Red, green, blue triples to opaque packed pixels, from `in` to `out`, where `in` may be the
+// last three quarters of `out`'s own memory: each step reads its bytes before it writes, and
+// writes only below what later steps read.
+void widenRgbScalar(const unsigned char* in, uint32_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i, in += 3) {
+    out[i] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+  }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// NOLINTBEGIN(portability-simd-intrinsics): chosen at run time, with the scalar loop beside.
+// Four pixels a step: one byte shuffle puts each triple in its pixel's place (blue lowest), and
+// alpha is set. A step loads 16 bytes and uses 12, and stores 16 bytes at 4i while later steps
+// read from 3i + 12 of the input onwards; with the input at `count` pixels' bytes into the output
+// (as the in-place reader lays it), stores stay below unread input while i + 8 <= count, and the
+// last pixels go through the scalar loop.
+__attribute__((target("ssse3"))) void widenRgbSsse3(const unsigned char* in, uint32_t* out,
+                                                    size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 4) {
+    const __m128i triples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i));
+    const __m128i pixels = _mm_or_si128(_mm_shuffle_epi8(triples, order), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+  }
+  widenRgbScalar(in + 3 * i, out + i, count - i);
+}
+// NOLINTEND(portability-simd-intrinsics)
+#endif
+
+void widenRgb(const unsigned char* in, uint32_t* out, size_t count) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+  if (ssse3) {
+    widenRgbSsse3(in, out, count);
+    return;
+  }
+#endif
+  widenRgbScalar(in, out, count);
+}
+
 DrawingImageFile::Pixels decodePpm(const std::string& bytes, const std::string& name) {
   const bool binary = bytes[1] == '6';
   PpmHeader header(bytes, name);
@@ -139,10 +185,7 @@ DrawingImageFile::Pixels decodePpm(const std::string& bytes, const std::string& 
   const unsigned max = static_cast<unsigned>(maxval);
   uint32_t* out = image.pixels.data();
   if (binary && max == 255) {
-    const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
-    for (size_t i = 0; i < count; ++i, in += 3) {
-      out[i] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
-    }
+    widenRgb(reinterpret_cast<const unsigned char*>(bytes.data()) + start, out, count);
     return image;
   }
   const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
@@ -322,11 +365,7 @@ bool readBinaryPpmDirect(std::FILE* file, const std::string& name, DrawingImageF
   if (std::fread(raster + inHead, 1, 3 * count - inHead, file) != 3 * count - inHead) {
     fail(name, "the file ends before the raster does");
   }
-  uint32_t* out = image.pixels.data();
-  for (size_t i = 0; i < count; ++i) {
-    const unsigned char* in = raster + 3 * i;
-    out[i] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
-  }
+  widenRgb(raster, image.pixels.data(), count);
   return true;
 }
 

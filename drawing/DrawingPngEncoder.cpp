@@ -91,8 +91,8 @@ std::vector<int> codeLengths(std::vector<uint64_t> frequencies, int limit) {
 // Canonical codes for code lengths (RFC 1951, 3.2.2), bit-reversed for deflate's LSB-first
 // packing.
 std::vector<uint32_t> canonicalCodes(const std::vector<int>& lengths) {
-  std::array<uint32_t, kMaxCodeBits + 1> count{};
-  std::array<uint32_t, kMaxCodeBits + 1> next{};
+  std::array<uint32_t, 16> count{};  // indexed by code length, 0 to 15
+  std::array<uint32_t, 16> next{};
   for (int length : lengths) ++count[static_cast<size_t>(length)];
   count[0] = 0;
   uint32_t code = 0;

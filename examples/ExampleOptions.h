@@ -3,7 +3,8 @@
 // Command line shared by the examples: with no arguments an example runs until Escape or window
 // close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp it draws N
 // frames as fast as it can, saves the last one and exits. --record DIR writes every frame as
-// DIR/frame-000001.png, frame-000002.png and so on, for turning into a video.
+// DIR/frame-000001.png, frame-000002.png and so on, for turning into a video, on a worker thread
+// (FrameRecorder).
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +15,8 @@
 
 #include <drawing/DrawingFrameClock.h>
 #include <drawing/DrawingWindow.h>
+
+#include "FrameRecorder.h"
 
 struct ExampleOptions {
   long frames = -1;  // -1: run until the user quits
@@ -52,6 +55,7 @@ struct ExampleOptions {
       }
     }
     if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0], fileArgument);
+    if (!options.recordDir.empty()) recorder().start(options.recordDir);
     return options;
   }
 
@@ -65,21 +69,16 @@ struct ExampleOptions {
   // about 60 frames a second, so animations run at the same pace on any machine.
   template <typename Frame>
   void endFrame(const Frame& window) {
-    ++framesDone;
-    if (!recordDir.empty()) {
-      char name[32];
-      std::snprintf(name, sizeof name, "frame-%06ld.png", framesDone);
-      const std::string path = (std::filesystem::path(recordDir) / name).string();
-      if (!window.savePNG(path)) {
-        std::cerr << "could not save " << path << "\n";
-        std::exit(1);
-      }
+    if (recorder().recording() &&
+        !recorder().add(window.pixelBuffer, window.width, window.height)) {
+      std::exit(1);
     }
     if (frames < 0) clock.tick();
   }
 
   // Saves the frame when asked to; the process's exit status.
   int finish(const DrawingWindow& window) const {
+    if (!recorder().finish()) return 1;
     if (savePath.empty()) return 0;
     const bool saved = endsWith(savePath, ".png")   ? window.savePNG(savePath)
                        : endsWith(savePath, ".bmp") ? window.saveBMP(savePath)
@@ -94,7 +93,13 @@ struct ExampleOptions {
 
  private:
   DrawingFrameClock clock{60};
-  long framesDone = 0;
+
+  // Static, so that a process ended by exit() (Escape, window close) still writes every frame
+  // recorded so far: its destructor drains the queue.
+  static FrameRecorder& recorder() {
+    static FrameRecorder instance;
+    return instance;
+  }
 
   // Without a display SDL falls back to its offscreen driver: the example then runs, invisibly,
   // until it is killed. Say so, once.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "ChildProcess.h"
+#include "DrawingFrame.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
@@ -171,6 +173,37 @@ TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
   EXPECT_EQ(names,
             (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
   EXPECT_EQ(readFile(dir / "frames" / "frame-000003.png"), readFile(dir / "last.png"));
+}
+
+// Recording happens on a worker thread; a process that ends through the window's quit path (here
+// SIGTERM, which SDL turns into its quit event) still leaves every frame it drew complete on disk,
+// numbered without a gap. The test waits for the program's own sign (its third frame on disk)
+// before asking it to quit.
+TEST_F(Examples, RecordingKeepsEveryFrameWhenTheWindowQuits) {
+  const std::string frames = (dir / "frames").string();
+  const ChildResult result = runChild(
+      {"sh", "-c",
+       "\"$0\" --record \"$1\" & pid=$!; "
+       "until [ -e \"$1/frame-000003.png\" ] || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; "
+       "kill -TERM $pid; wait $pid",
+       std::string(EXAMPLES_DIR) + "/gradient", frames},
+      {{{"SDL_VIDEODRIVER", "offscreen"}}});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "Exiting\n");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(frames)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  ASSERT_GE(names.size(), 3u);
+  for (size_t i = 0; i < names.size(); ++i) {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "frame-%06zu.png", i + 1);
+    EXPECT_EQ(names[i], expected);
+    const DrawingFrame frame = DrawingFrame::read((dir / "frames" / names[i]).string());
+    EXPECT_EQ(frame.width, 320u);
+    EXPECT_EQ(frame.height, 240u);
+  }
 }
 
 // The same frame saved as BMP decodes (with netpbm's reader) to the pixels of its PPM.

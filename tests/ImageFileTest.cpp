@@ -109,18 +109,33 @@ TEST_F(ImageFiles, TheWindowAndTheFrameWriteTheSameBytes) {
 }
 
 // Every file the library writes reads back to its pixels (alpha where the format keeps it).
+// Sizes around the readers' and writers' vector widths (4, 8, 16, 32 bytes or pixels), from the
+// file and from memory.
 TEST_F(ImageFiles, WhatIsSavedReadsBack) {
-  const DrawingFrame frame = randomFrame(37, 23, 5);
-  for (const std::string format : {"ppm", "bmp", "png"}) {
-    SCOPED_TRACE(format);
-    const fs::path path = dir / ("frame." + format);
-    ASSERT_TRUE(format == "ppm"   ? frame.savePPM(path)
-                : format == "bmp" ? frame.saveBMP(path)
-                                  : frame.savePNG(path));
-    const DrawingFrame read = DrawingFrame::read(path);
-    ASSERT_EQ(read.width, 37u);
-    ASSERT_EQ(read.height, 23u);
-    EXPECT_EQ(read.pixelBuffer, format == "bmp" ? frame.pixelBuffer : opaque(frame.pixelBuffer));
+  for (const auto& [width, height] : {std::pair<size_t, size_t>{37, 23},
+                                      {1, 1},
+                                      {3, 3},
+                                      {7, 1},
+                                      {8, 1},
+                                      {9, 1},
+                                      {17, 5},
+                                      {1, 33},
+                                      {100, 1}}) {
+    const DrawingFrame frame = randomFrame(width, height, static_cast<uint32_t>(width + height));
+    for (const std::string format : {"ppm", "bmp", "png"}) {
+      SCOPED_TRACE(format + " " + std::to_string(width) + " x " + std::to_string(height));
+      const fs::path path = dir / ("frame." + format);
+      ASSERT_TRUE(format == "ppm"   ? frame.savePPM(path)
+                  : format == "bmp" ? frame.saveBMP(path)
+                                    : frame.savePNG(path));
+      const std::vector<uint32_t> expected =
+          format == "bmp" ? frame.pixelBuffer : opaque(frame.pixelBuffer);
+      const DrawingFrame read = DrawingFrame::read(path);
+      ASSERT_EQ(read.width, width);
+      ASSERT_EQ(read.height, height);
+      EXPECT_EQ(read.pixelBuffer, expected);
+      EXPECT_EQ(DrawingImageFile::decode(readFile(path), "memory").pixels, expected);
+    }
   }
 }
 
