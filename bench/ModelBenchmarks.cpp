@@ -1,42 +1,59 @@
-// Loading a generated OBJ of 1,000,000 triangles (a 1000 x 500 grid of quads, with texture
-// points): DrawingModel::load beside tinyobjloader's parse of the same file, which stops at its
-// index lists (no triangles made). Peak resident memory after each is reported as a counter.
+// Loading a generated OBJ of 1,000,000 triangles as exporters write them: a UV sphere with
+// positions, texture points and normals (v, vt, vn) and faces "f a/b/c a/b/c a/b/c", about
+// 100 MB. DrawingModel::load builds the mesh alone, then the mesh and the ModelTriangles, beside
+// tinyobjloader's LoadObj of the same file in the same run.
+//
+//   model_bench [benchmark flags]       the timings and their ratios
+//   model_bench --peak mesh|triangles   loads once and prints the peak resident memory (a fresh
+//                                       process, so that no other load's peak hides it)
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <tiny_obj_loader.h>
 
+#include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
+#include <iostream>
 #include <string>
+#include <vector>
 
 #include "DrawingModel.h"
 #include "RatioReporter.h"
 
 namespace {
 
-const char* const kObjPath = "/tmp/drawing-bench-million.obj";
+const char* const kObjPath = "/tmp/drawing-bench-sphere.obj";
 
-void writeGrid() {
-  static bool written = false;
-  if (written) return;
-  std::ofstream out(kObjPath);
-  constexpr int kColumns = 1000, kRows = 500;
-  for (int y = 0; y <= kRows; ++y) {
-    for (int x = 0; x <= kColumns; ++x) {
-      out << "v " << x * 0.01 << " " << y * 0.01 << " " << ((x * 7 + y * 3) % 11) * 0.001 << "\n";
-      out << "vt " << x / double(kColumns) << " " << y / double(kRows) << "\n";
+// A sphere of `rings` × `segments` quads, each written as two triangles: 2 × 707 × 707 ≈ 10^6.
+void writeSphere() {
+  struct stat info {};
+  if (stat(kObjPath, &info) == 0 && info.st_size > 0) return;
+  constexpr int kRings = 707, kSegments = 708;
+  const std::string temporary = std::string(kObjPath) + ".part";
+  std::FILE* out = std::fopen(temporary.c_str(), "w");
+  for (int ring = 0; ring <= kRings; ++ring) {
+    const double theta = M_PI * ring / kRings;
+    for (int segment = 0; segment <= kSegments; ++segment) {
+      const double phi = 2 * M_PI * segment / kSegments;
+      const double x = std::sin(theta) * std::cos(phi), y = std::cos(theta),
+                   z = std::sin(theta) * std::sin(phi);
+      std::fprintf(out, "v %.6f %.6f %.6f\nvt %.6f %.6f\nvn %.6f %.6f %.6f\n", x, y, z,
+                   static_cast<double>(segment) / kSegments, 1 - static_cast<double>(ring) / kRings,
+                   x, y, z);
     }
   }
-  for (int y = 0; y < kRows; ++y) {
-    for (int x = 0; x < kColumns; ++x) {
-      const int a = y * (kColumns + 1) + x + 1, b = a + 1, c = a + kColumns + 2,
-                d = a + kColumns + 1;
-      out << "f " << a << "/" << a << " " << b << "/" << b << " " << c << "/" << c << " " << d
-          << "/" << d << "\n";
+  for (int ring = 0; ring < kRings; ++ring) {
+    for (int segment = 0; segment < kSegments; ++segment) {
+      const int a = ring * (kSegments + 1) + segment + 1, b = a + 1, c = a + kSegments + 1,
+                d = c + 1;
+      std::fprintf(out, "f %d/%d/%d %d/%d/%d %d/%d/%d\nf %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, c,
+                   c, c, b, b, b, b, b, b, c, c, c, d, d, d);
     }
   }
-  written = true;
+  std::fclose(out);
+  std::rename(temporary.c_str(), kObjPath);
 }
 
 double peakMegabytes() {
@@ -45,44 +62,75 @@ double peakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-void LoadObj_drawingModel(benchmark::State& state) {
-  writeGrid();
+DrawingModel loadDrawing(bool triangles) {
+  DrawingModel::Options options;
+  options.triangles = triangles;
+  return DrawingModel::load(kObjPath, options);
+}
+
+void LoadObj_drawingMesh(benchmark::State& state) {
+  writeSphere();
   size_t triangles = 0;
   for (auto _ : state) {
-    const DrawingModel model = DrawingModel::load(kObjPath);
+    const DrawingModel model = loadDrawing(false);
+    triangles = model.materialOf.size();
+    benchmark::DoNotOptimize(model.corners.data());
+  }
+  state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void LoadObj_drawingTriangles(benchmark::State& state) {
+  writeSphere();
+  size_t triangles = 0;
+  for (auto _ : state) {
+    const DrawingModel model = loadDrawing(true);
     triangles = model.triangles.size();
     benchmark::DoNotOptimize(model.triangles.data());
   }
   state.counters["triangles"] = static_cast<double>(triangles);
-  state.counters["peak_MB"] = peakMegabytes();
 }
 
 void LoadObj_tinyobjloader(benchmark::State& state) {
-  writeGrid();
+  writeSphere();
   size_t indices = 0;
   for (auto _ : state) {
-    tinyobj::ObjReader reader;
-    reader.ParseFromFile(kObjPath);
-    indices = reader.GetShapes().empty() ? 0 : reader.GetShapes()[0].mesh.indices.size();
-    benchmark::DoNotOptimize(indices);
+    tinyobj::attrib_t attrib;
+    std::vector<tinyobj::shape_t> shapes;
+    std::vector<tinyobj::material_t> materials;
+    std::string warning, error;
+    tinyobj::LoadObj(&attrib, &shapes, &materials, &warning, &error, kObjPath);
+    indices = shapes.empty() ? 0 : shapes[0].mesh.indices.size();
+    benchmark::DoNotOptimize(attrib.vertices.data());
   }
   state.counters["triangles"] = static_cast<double>(indices) / 3.0;
-  state.counters["peak_MB"] = peakMegabytes();
 }
 
-BENCHMARK(LoadObj_drawingModel)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(LoadObj_tinyobjloader)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(LoadObj_drawingMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObj_drawingTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObj_tinyobjloader)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--peak") == 0) {
+    writeSphere();
+    struct stat info {};
+    stat(kObjPath, &info);
+    const double before = peakMegabytes();
+    const DrawingModel model = loadDrawing(std::strcmp(argv[2], "triangles") == 0);
+    std::cout << "peak resident memory loading the " << static_cast<double>(info.st_size) / 1e6
+              << " MB file (" << argv[2] << "): " << peakMegabytes() << " MB (" << before
+              << " MB before)\n";
+    return 0;
+  }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter({{"load a 1,000,000-triangle OBJ / tinyobjloader's parse",
-                           "LoadObj_drawingModel", "LoadObj_tinyobjloader", "<= 1.2"}});
+  RatioReporter reporter({{"load the 1,000,000-triangle sphere, mesh / tinyobjloader LoadObj",
+                           "LoadObj_drawingMesh", "LoadObj_tinyobjloader", "<= 0.25"},
+                          {"the same with ModelTriangles / tinyobjloader LoadObj",
+                           "LoadObj_drawingTriangles", "LoadObj_tinyobjloader", "<= 0.4"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
-  std::remove(kObjPath);
   benchmark::Shutdown();
   return 0;
 }

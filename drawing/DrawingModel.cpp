@@ -1,14 +1,19 @@
 #include "DrawingModel.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 #include <utility>
 
@@ -22,17 +27,59 @@ struct Material {
   std::string texture;
 };
 
-std::string readText(const std::string& path, const std::string& from, size_t line) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    const std::string reason = std::strerror(errno);
-    if (from.empty()) throw DrawingModelError(path, 0, reason);
-    throw DrawingModelError(from, line, "cannot read " + path + ": " + reason);
+// A file's text: a regular file is mapped into memory (no copy, no zeroing, and its pages come
+// straight from the page cache); anything else is read. A file that cannot be opened or read (a
+// directory, say) throws, naming the file and, when another file named it, that file and line.
+class FileText {
+ public:
+  FileText(const std::string& path, const std::string& from, size_t line) {
+    const auto failed = [&](int error) {
+      const std::string reason = std::strerror(error);
+      if (from.empty()) return DrawingModelError(path, 0, reason);
+      return DrawingModelError(from, line, "cannot read " + path + ": " + reason);
+    };
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) throw failed(errno);
+    struct stat info {};
+    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+      void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
+                          MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
+      if (mapped != MAP_FAILED) {
+        ::close(descriptor);
+        mapped_ = mapped;
+        size_ = static_cast<size_t>(info.st_size);
+        return;
+      }
+    }
+    char block[65536];
+    for (;;) {
+      const ssize_t got = ::read(descriptor, block, sizeof block);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int error = errno;
+        ::close(descriptor);
+        throw failed(error);
+      }
+      if (got == 0) break;
+      read_.append(block, static_cast<size_t>(got));
+    }
+    ::close(descriptor);
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return std::move(text).str();
-}
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText() {
+    if (mapped_ != nullptr) munmap(mapped_, size_);
+  }
+  std::string_view view() const {
+    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
+                              : std::string_view(read_);
+  }
+
+ private:
+  void* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::string read_;
+};
 
 // One statement: its keyword and the words after it, read from a line with the comment removed.
 class Statement {
@@ -97,12 +144,12 @@ class Statement {
 };
 
 template <typename Each>
-void forEachStatement(const std::string& text, const std::string& file, Each each) {
+void forEachStatement(std::string_view text, const std::string& file, Each each) {
   size_t number = 0;
   std::vector<std::string_view> words;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
+    if (end == std::string_view::npos) end = text.size();
     std::string_view line(text.data() + start, end - start);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     ++number;
@@ -112,44 +159,46 @@ void forEachStatement(const std::string& text, const std::string& file, Each eac
   }
 }
 
-// An OBJ index (from 1, or negative from the end) as a position in a list of `count`.
-size_t resolveIndex(const Statement& statement, std::string_view word, size_t count,
-                    const char* what) {
-  long long index = 0;
-  const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), index);
-  if (word.empty() || error != std::errc() || end != word.data() + word.size()) {
-    statement.fail("'" + std::string(word) + "' is not a " + what + " index");
+// The materials of the MTL files, by name, as indices into the model's list.
+using MaterialIndex = std::map<std::string, size_t>;
+
+// A number in an MTL statement that the loader keeps without needing it (Ks, Ns, d): a malformed
+// one leaves the default, as statements the loader does not use are passed over.
+bool optionalNumber(const Statement& statement, size_t i, float& value) {
+  if (i >= statement.arguments()) return false;
+  try {
+    value = statement.number(i);
+    return true;
+  } catch (const DrawingModelError&) {
+    return false;
   }
-  const long long resolved = index < 0 ? static_cast<long long>(count) + index : index - 1;
-  if (index == 0 || resolved < 0 || resolved >= static_cast<long long>(count)) {
-    statement.fail("the face refers to " + std::string(what) + " " + std::string(word) + ", but " +
-                   std::to_string(count) + " are defined");
-  }
-  return static_cast<size_t>(resolved);
 }
 
 void loadMaterials(const std::string& path, const std::string& from, size_t line,
-                   std::map<std::string, Material>& materials, DrawingModel& model) {
-  const std::string text = readText(path, from, line);
+                   MaterialIndex& index, DrawingModel& model) {
+  const FileText file(path, from, line);
+  const std::string_view text = file.view();
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  Material* current = nullptr;
+  size_t current = SIZE_MAX;
   forEachStatement(text, path, [&](const Statement& statement) {
     const std::string_view keyword = statement.keyword();
     if (keyword == "newmtl") {
       statement.needArguments(1);
       const std::string name = statement.rest();
-      current = &materials[name];
-      current->colour = Colour(name, 255, 255, 255);
-    } else if (current == nullptr) {
+      const auto [found, added] = index.emplace(name, model.materials.size());
+      if (added) {
+        DrawingModel::Material material;
+        material.name = name;
+        model.materials.push_back(std::move(material));
+      }
+      current = found->second;
+      model.materials[current].diffuse = glm::vec3(1.0f);
+    } else if (current == SIZE_MAX) {
       statement.fail("'" + std::string(keyword) + "' before any 'newmtl'");
     } else if (keyword == "Kd") {
       statement.needArguments(3);
-      const auto channel = [&](size_t i) {
-        return static_cast<int32_t>(std::lround(statement.number(i) * 255.0f));
-      };
-      current->colour.red = channel(0);
-      current->colour.green = channel(1);
-      current->colour.blue = channel(2);
+      model.materials[current].diffuse =
+          glm::vec3(statement.number(0), statement.number(1), statement.number(2));
     } else if (keyword == "map_Kd") {
       statement.needArguments(1);
       // Options (-s, -o ...) come first; the file name is the last word.
@@ -161,100 +210,386 @@ void loadMaterials(const std::string& path, const std::string& from, size_t line
           statement.fail("the texture cannot be read: " + std::string(error.what()));
         }
       }
-      current->texture = name;
-    } else if (keyword == "Ka" || keyword == "Ks" || keyword == "Ke" || keyword == "Ns" ||
-               keyword == "Ni" || keyword == "d" || keyword == "Tr" || keyword == "Tf" ||
-               keyword == "illum" || keyword.rfind("map_", 0) == 0 || keyword == "bump" ||
-               keyword == "disp" || keyword == "decal" || keyword == "refl") {
-      // Known, and not used by a model triangle.
+      model.materials[current].texture = name;
+    } else if (keyword == "Ks") {
+      DrawingModel::Material& material = model.materials[current];
+      for (int i = 0; i < 3; ++i) {
+        optionalNumber(statement, static_cast<size_t>(i), material.specular[i]);
+      }
+    } else if (keyword == "Ns") {
+      optionalNumber(statement, 0, model.materials[current].shininess);
+    } else if (keyword == "d") {
+      optionalNumber(statement, 0, model.materials[current].opacity);
+    } else if (keyword == "Ka" || keyword == "Ke" || keyword == "Ni" || keyword == "Tr" ||
+               keyword == "Tf" || keyword == "illum" || keyword.rfind("map_", 0) == 0 ||
+               keyword == "bump" || keyword == "disp" || keyword == "decal" || keyword == "refl") {
+      // Known, and not used by the model.
     } else {
       model.skipped.push_back(statement.where() + ": " + std::string(keyword));
     }
   });
 }
 
+// Character classes of the geometry reader: blanks between words, and what ends a line's words
+// (its newline, or a comment's "#").
+enum CharClass : uint8_t { kWordChar = 0, kBlank = 1, kLineStop = 2 };
+struct CharClasses {
+  std::array<uint8_t, 256> of{};
+  constexpr CharClasses() {
+    for (const char c : {' ', '\t', '\r', '\v', '\f'}) of[static_cast<unsigned char>(c)] = kBlank;
+    of['\n'] = kLineStop;
+    of['#'] = kLineStop;
+  }
+};
+constexpr CharClasses kClasses;
+inline uint8_t classOf(char c) {
+  return kClasses.of[static_cast<unsigned char>(c)];
+}
+
+// The geometry statements (v, vt, vn, f), which are nearly all of a large file, read straight
+// from the text: each reader starts after its keyword, reads up to the line's newline or comment
+// and returns where it stopped; with the same rules and messages as the general path (Statement),
+// which reads every other statement.
+class GeometryReader {
+ public:
+  GeometryReader(DrawingModel& model, const std::string& file, const char* end)
+      : model_(model), file_(file), end_(end) {}
+
+  void setLine(size_t number) { line_ = number; }
+
+  // Vertex position: three numbers (more are allowed and ignored, as some exporters append a
+  // colour).
+  const char* position(const char* at) {
+    float xyz[3];
+    for (float& value : xyz) {
+      if (!nextWord(at)) fail("'v' needs 3 values");
+      value = number();
+    }
+    model_.positions.emplace_back(xyz[0], xyz[1], xyz[2]);
+    return skipWords(at);
+  }
+  const char* texturePoint(const char* at) {
+    if (!nextWord(at)) fail("'vt' needs 1 values");
+    const float u = number();
+    const float v = nextWord(at) ? number() : 0.0f;
+    model_.texturePoints.emplace_back(u, v);
+    return skipWords(at);
+  }
+  const char* normal(const char* at) {
+    float xyz[3];
+    for (float& value : xyz) {
+      if (!nextWord(at)) fail("'vn' needs 3 values");
+      value = number();
+    }
+    model_.normals.emplace_back(xyz[0], xyz[1], xyz[2]);
+    return skipWords(at);
+  }
+  // A face: its corners, made into a fan of triangles from the first as they are read.
+  const char* face(const char* at, int32_t material) {
+    size_t count = 0;
+    DrawingModel::Corner first{}, previous{};
+    for (;; ++count) {
+      while (at < end_ && classOf(*at) == kBlank) ++at;
+      if (at == end_ || classOf(*at) == kLineStop) break;
+      DrawingModel::Corner corner{-1, -1, -1};
+      word_ = at;
+      if (!quickCorner(at, corner)) {
+        while (at < end_ && classOf(*at) == kWordChar) ++at;
+        wordEnd_ = at;
+        corner = generalCorner();
+      }
+      if (count == 0) {
+        first = corner;
+      } else if (count >= 2) {
+        model_.corners.push_back(first);
+        model_.corners.push_back(previous);
+        model_.corners.push_back(corner);
+        model_.materialOf.push_back(material);
+      }
+      previous = corner;
+    }
+    if (count < 3) fail("'f' needs 3 values");
+    return at;
+  }
+
+ private:
+  // Moves to the next word; false when the line has no more.
+  bool nextWord(const char*& at) {
+    while (at < end_ && classOf(*at) == kBlank) ++at;
+    if (at == end_ || classOf(*at) == kLineStop) return false;
+    word_ = at;
+    while (at < end_ && classOf(*at) == kWordChar) ++at;
+    wordEnd_ = at;
+    return true;
+  }
+  const char* skipWords(const char* at) {
+    while (at < end_ && classOf(*at) != kLineStop) ++at;
+    return at;
+  }
+  float number() const {
+    const char* start = word_ + (*word_ == '+' ? 1 : 0);
+    float value = 0;
+    const auto [stop, error] = std::from_chars(start, wordEnd_, value);
+    if (start == wordEnd_ || error != std::errc() || stop != wordEnd_ || !std::isfinite(value)) {
+      fail("'" + std::string(word_, wordEnd_) + "' is not a number");
+    }
+    return value;
+  }
+  // A well-formed corner (v, v/vt, v//vn or v/vt/vn with indices that exist) read digit by
+  // digit from `at`; false for anything else, which goes the general way to be named.
+  bool quickCorner(const char*& at, DrawingModel::Corner& corner) const {
+    if (!quickIndex(at, model_.positions.size(), corner.position)) return false;
+    if (at < end_ && *at == '/') {
+      ++at;
+      if (at < end_ && *at != '/' && classOf(*at) == kWordChar &&
+          !quickIndex(at, model_.texturePoints.size(), corner.texturePoint)) {
+        return false;
+      }
+      if (at < end_ && *at == '/') {
+        ++at;
+        if (at < end_ && classOf(*at) == kWordChar &&
+            !quickIndex(at, model_.normals.size(), corner.normal)) {
+          return false;
+        }
+      }
+    }
+    return at == end_ || classOf(*at) != kWordChar;
+  }
+  // An index of 1 to 9 digits, perhaps negative, that resolves within `count`, ended by a slash
+  // or the end of the word.
+  bool quickIndex(const char*& at, size_t count, int32_t& resolved) const {
+    const bool negative = at < end_ && *at == '-';
+    const char* digits = at + (negative ? 1 : 0);
+    const char* stop = digits;
+    long long value = 0;
+    while (stop < end_ && stop - digits < 9 && static_cast<unsigned>(*stop - '0') < 10) {
+      value = value * 10 + (*stop - '0');
+      ++stop;
+    }
+    if (stop == digits || value == 0 ||
+        (stop < end_ && *stop != '/' && classOf(*stop) == kWordChar)) {
+      return false;
+    }
+    const long long index = negative ? static_cast<long long>(count) - value : value - 1;
+    if (index < 0 || index >= static_cast<long long>(count)) return false;
+    resolved = static_cast<int32_t>(index);
+    at = stop;
+    return true;
+  }
+  DrawingModel::Corner generalCorner() const {
+    const std::string_view word(word_, static_cast<size_t>(wordEnd_ - word_));
+    const size_t slash = word.find('/');
+    DrawingModel::Corner corner{resolve(word.substr(0, slash), model_.positions.size(), "vertex"),
+                                -1, -1};
+    if (slash != std::string_view::npos) {
+      const std::string_view after = word.substr(slash + 1);
+      const size_t second = after.find('/');
+      const std::string_view texture = after.substr(0, second);
+      if (!texture.empty()) {
+        corner.texturePoint = resolve(texture, model_.texturePoints.size(), "texture point");
+      }
+      if (second != std::string_view::npos && second + 1 < after.size()) {
+        corner.normal = resolve(after.substr(second + 1), model_.normals.size(), "normal");
+      }
+    }
+    return corner;
+  }
+  // An OBJ index (from 1, or negative from the end) as a position in a list of `count`.
+  int32_t resolve(std::string_view word, size_t count, const char* what) const {
+    long long index = 0;
+    const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), index);
+    if (word.empty() || error != std::errc() || stop != word.data() + word.size()) {
+      fail("'" + std::string(word) + "' is not a " + what + " index");
+    }
+    const long long resolved = index < 0 ? static_cast<long long>(count) + index : index - 1;
+    if (index == 0 || resolved < 0 || resolved >= static_cast<long long>(count) ||
+        resolved > INT32_MAX) {
+      fail("the face refers to " + std::string(what) + " " + std::string(word) + ", but " +
+           std::to_string(count) + " are defined");
+    }
+    return static_cast<int32_t>(resolved);
+  }
+  [[noreturn]] void fail(const std::string& reason) const {
+    throw DrawingModelError(file_, line_, reason);
+  }
+
+  DrawingModel& model_;
+  const std::string& file_;
+  size_t line_ = 0;
+  const char* end_;
+  const char* word_ = nullptr;
+  const char* wordEnd_ = nullptr;
+};
+
+// The keyword a line starts with, when it is one of the geometry statements: 'v', 't' (vt),
+// 'n' (vn) or 'f'; 0 otherwise. `at` moves past it.
+char geometryKeyword(const char*& at, const char* end) {
+  while (at < end && classOf(*at) == kBlank) ++at;
+  if (end - at < 2) return 0;
+  if ((at[0] == 'v' || at[0] == 'f') && classOf(at[1]) == kBlank) {
+    return *at++;
+  }
+  if (at[0] == 'v' && (at[1] == 't' || at[1] == 'n') && end - at >= 3 && classOf(at[2]) == kBlank) {
+    const char keyword = at[1];
+    at += 2;
+    return keyword;
+  }
+  return 0;
+}
+
+// Asks the kernel to back a large list's memory with huge pages before it is first written:
+// a million-triangle model touches hundreds of megabytes, and faulting them in 4 KiB at a time
+// costs more than building the triangles. Advice only: nothing changes where it is not taken.
+template <typename T>
+void reserveLarge(std::vector<T>& list, size_t count) {
+  list.reserve(count);
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  const auto start = reinterpret_cast<uintptr_t>(list.data());
+  const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
+  const uintptr_t last = (start + count * sizeof(T)) & ~(kHuge - 1);
+  if (last > first) {
+    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  }
+}
+
+// The triangles as ModelTriangles, from the mesh.
+void buildTriangles(DrawingModel& model) {
+  std::vector<Colour> colours;
+  colours.reserve(model.materials.size());
+  for (const DrawingModel::Material& material : model.materials) {
+    const auto channel = [](float value) {
+      return static_cast<int32_t>(std::lround(value * 255.0f));
+    };
+    colours.emplace_back(material.name, channel(material.diffuse.x), channel(material.diffuse.y),
+                         channel(material.diffuse.z));
+  }
+  const Colour plain(255, 255, 255);
+  const std::string none;
+  const size_t count = model.materialOf.size();
+  reserveLarge(model.triangles, count);
+  reserveLarge(model.textureOf, count);
+  const auto texturePoint = [&model](int32_t index) {
+    return index < 0 ? TexturePoint() : model.texturePoints[static_cast<size_t>(index)];
+  };
+  for (size_t t = 0; t < count; ++t) {
+    const DrawingModel::Corner* corner = &model.corners[3 * t];
+    const int32_t material = model.materialOf[t];
+    ModelTriangle& triangle =
+        model.triangles.emplace_back(model.positions[static_cast<size_t>(corner[0].position)],
+                                     model.positions[static_cast<size_t>(corner[1].position)],
+                                     model.positions[static_cast<size_t>(corner[2].position)],
+                                     material < 0 ? plain : colours[static_cast<size_t>(material)]);
+    triangle.texturePoints = {texturePoint(corner[0].texturePoint),
+                              texturePoint(corner[1].texturePoint),
+                              texturePoint(corner[2].texturePoint)};
+    model.textureOf.push_back(
+        material < 0 ? none : model.materials[static_cast<size_t>(material)].texture);
+  }
+}
+
 }  // namespace
 
 DrawingModel DrawingModel::load(const std::string& objPath) {
-  DrawingModel model;
-  const std::string text = readText(objPath, "", 0);
-  const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
-  // A face line is seldom shorter than about 20 bytes: room for the triangles of most files
-  // without regrowing (and moving) the list many times over.
-  model.triangles.reserve(text.size() / 40);
-  model.textureOf.reserve(text.size() / 40);
-  std::vector<glm::vec3> positions;
-  std::vector<TexturePoint> texturePoints;
-  size_t normals = 0;
-  std::map<std::string, Material> materials;
-  const Material plain{Colour(255, 255, 255), ""};
-  const Material* material = &plain;
-  std::string materialName;
-  std::vector<std::pair<glm::vec3, TexturePoint>> corners;
+  return load(objPath, Options());
+}
 
-  forEachStatement(text, objPath, [&](const Statement& statement) {
+DrawingModel DrawingModel::load(const std::string& objPath, const Options& options) {
+  DrawingModel model;
+  const FileText file(objPath, "", 0);
+  const std::string_view text = file.view();
+  const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
+  // Room for the triangles of files whose faces take about half the text (a face line is seldom
+  // shorter than 32 bytes when it has texture points or normals), without regrowing (and moving)
+  // the lists many times over.
+  reserveLarge(model.corners, text.size() / 64 * 3);
+  reserveLarge(model.materialOf, text.size() / 64);
+  // Likewise for the lists of values, as if each took a third of the text at 32 bytes a line;
+  // a list that outgrows its guess grows as usual.
+  reserveLarge(model.positions, text.size() / 96);
+  reserveLarge(model.texturePoints, text.size() / 96);
+  reserveLarge(model.normals, text.size() / 96);
+  MaterialIndex materialIndex;
+  int32_t material = -1;
+  GeometryReader geometry(model, objPath, text.data() + text.size());
+  std::vector<std::string_view> words;
+
+  const char* const textEnd = text.data() + text.size();
+  size_t number = 0;
+  for (const char* lineStart = text.data(); lineStart < textEnd;) {
+    ++number;
+    geometry.setLine(number);
+    const char* at = lineStart;
+    const char* stopped = nullptr;
+    switch (geometryKeyword(at, textEnd)) {
+      case 'v':
+        stopped = geometry.position(at);
+        break;
+      case 't':
+        stopped = geometry.texturePoint(at);
+        break;
+      case 'n':
+        stopped = geometry.normal(at);
+        break;
+      case 'f':
+        stopped = geometry.face(at, material);
+        break;
+      default:
+        break;
+    }
+    const char* searchFrom = stopped != nullptr ? stopped : lineStart;
+    const char* newline = nullptr;
+    if (searchFrom < textEnd) {
+      newline = *searchFrom == '\n'
+                    ? searchFrom
+                    : static_cast<const char*>(
+                          std::memchr(searchFrom, '\n', static_cast<size_t>(textEnd - searchFrom)));
+    }
+    const char* lineEnd = newline != nullptr ? newline : textEnd;
+    const char* const thisLine = lineStart;
+    lineStart = lineEnd + 1;
+    if (stopped != nullptr) continue;
+    // Statement drops the comment itself.
+    const Statement statement(std::string_view(thisLine, static_cast<size_t>(lineEnd - thisLine)),
+                              objPath, number, words);
+    if (statement.empty()) continue;
     const std::string_view keyword = statement.keyword();
-    if (keyword == "v") {
-      statement.needArguments(3);
-      positions.emplace_back(statement.number(0), statement.number(1), statement.number(2));
-    } else if (keyword == "vt") {
-      statement.needArguments(1);
-      texturePoints.emplace_back(statement.number(0),
-                                 statement.arguments() > 1 ? statement.number(1) : 0.0f);
-    } else if (keyword == "vn") {
-      statement.needArguments(3);
-      for (size_t i = 0; i < 3; ++i) statement.number(i);
-      ++normals;
-    } else if (keyword == "f") {
-      statement.needArguments(3);
-      corners.clear();
-      for (size_t i = 0; i < statement.arguments(); ++i) {
-        const std::string_view corner = statement.argument(i);
-        const size_t slash = corner.find('/');
-        const std::string_view v = corner.substr(0, slash);
-        std::string_view vt, vn;
-        if (slash != std::string_view::npos) {
-          const std::string_view after = corner.substr(slash + 1);
-          const size_t second = after.find('/');
-          vt = after.substr(0, second);
-          if (second != std::string_view::npos) vn = after.substr(second + 1);
-        }
-        const glm::vec3 position =
-            positions[resolveIndex(statement, v, positions.size(), "vertex")];
-        TexturePoint texture;
-        if (!vt.empty()) {
-          texture =
-              texturePoints[resolveIndex(statement, vt, texturePoints.size(), "texture point")];
-        }
-        if (!vn.empty()) resolveIndex(statement, vn, normals, "normal");
-        corners.emplace_back(position, texture);
-      }
-      for (size_t i = 2; i < corners.size(); ++i) {
-        ModelTriangle& triangle = model.triangles.emplace_back(
-            corners[0].first, corners[i - 1].first, corners[i].first, material->colour);
-        triangle.texturePoints = {corners[0].second, corners[i - 1].second, corners[i].second};
-        model.textureOf.push_back(material->texture);
-      }
+    if (keyword == "v" || keyword == "vt" || keyword == "vn" || keyword == "f") {
+      // The keyword alone on its line.
+      statement.needArguments(keyword == "vt" ? 1 : 3);
     } else if (keyword == "mtllib") {
       statement.needArguments(1);
       for (size_t i = 0; i < statement.arguments(); ++i) {
         loadMaterials((folder / std::string(statement.argument(i))).string(), objPath,
-                      statement.line(), materials, model);
+                      statement.line(), materialIndex, model);
       }
     } else if (keyword == "usemtl") {
       statement.needArguments(1);
-      materialName = statement.rest();
-      const auto found = materials.find(materialName);
-      if (found == materials.end()) {
-        statement.fail("the material '" + materialName + "' is not defined");
+      const std::string name = statement.rest();
+      const auto found = materialIndex.find(name);
+      if (found == materialIndex.end()) {
+        statement.fail("the material '" + name + "' is not defined");
       }
-      material = &found->second;
-    } else if (keyword == "o" || keyword == "g" || keyword == "s" || keyword == "l" ||
-               keyword == "p") {
-      // Objects, groups, smoothing groups, lines and points: nothing for triangles.
+      material = static_cast<int32_t>(found->second);
+    } else if (keyword == "o" || keyword == "g") {
+      model.groups.push_back(Group{statement.rest(), model.materialOf.size(), 0});
+    } else if (keyword == "s" || keyword == "l" || keyword == "p") {
+      // Smoothing groups, lines and points: nothing for triangles.
     } else {
       model.skipped.push_back(statement.where() + ": " + std::string(keyword));
     }
-  });
+  }
+
+  // Group ranges: each runs to the next one's start; triangles before the first group belong to
+  // a nameless one.
+  const size_t triangleCount = model.materialOf.size();
+  if (triangleCount > 0 && (model.groups.empty() || model.groups.front().firstTriangle > 0)) {
+    model.groups.insert(model.groups.begin(), Group{"", 0, 0});
+  }
+  for (size_t g = 0; g < model.groups.size(); ++g) {
+    const size_t next =
+        g + 1 < model.groups.size() ? model.groups[g + 1].firstTriangle : triangleCount;
+    model.groups[g].triangleCount = next - model.groups[g].firstTriangle;
+  }
+  if (options.triangles) buildTriangles(model);
   return model;
 }

@@ -1,26 +1,68 @@
 #pragma once
 
-// A 3D model read from a Wavefront OBJ file and the MTL material files it names: its triangles
-// (faces of more than three corners are split into a fan), each with its vertices, its texture
-// points (the OBJ's 0-1 coordinates, (0, 0) where a corner has none) and a Colour named after its
-// material, from the material's diffuse colour Kd scaled to 0-255; and the materials' textures
-// (map_Kd), read through DrawingFrame::read.
+// A 3D model read from a Wavefront OBJ file and the MTL material files it names, in two forms:
 //
-// Faces take every corner form: v, v/vt, v//vn, v/vt/vn, with indices counted from 1 or, when
-// negative, back from the last one defined. Statements the loader does not know are skipped and
-// listed in `skipped`; anything malformed (a number that is not one, a face referring to a vertex
-// that does not exist, a material never defined, an MTL file or texture that cannot be read)
-// throws DrawingModelError naming the file and the line.
+// - the mesh a renderer indexes: positions, texture points and normals as the file lists them,
+//   three corners a triangle (each corner's position, texture point and normal index), a material
+//   index a triangle, the materials, and the objects and groups with their triangle ranges;
+// - `triangles`: each triangle as a ModelTriangle with its vertices, its texture points (the OBJ's
+//   0-1 coordinates, (0, 0) where a corner has none) and a Colour named after its material, from
+//   the material's diffuse colour Kd scaled to 0-255; with `textureOf` naming its texture.
+//
+// Faces of more than three corners are split into a fan. Faces take every corner form: v, v/vt,
+// v//vn, v/vt/vn, with indices counted from 1 or, when negative, back from the last one defined.
+// Statements the loader does not know are skipped and listed in `skipped`; anything malformed (a
+// number that is not one, a face referring to a vertex that does not exist, a material never
+// defined, an MTL file or texture that cannot be read) throws DrawingModelError naming the file
+// and the line. Textures (map_Kd) are read through DrawingFrame::read.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <glm/vec3.hpp>
+
 #include "DrawingFrame.h"
 #include "ModelTriangle.h"
+#include "TexturePoint.h"
 
 class DrawingModel {
  public:
+  // One corner of a triangle: indices into positions, texturePoints and normals; -1 where the
+  // face gives no texture point or normal.
+  struct Corner {
+    int32_t position;
+    int32_t texturePoint;
+    int32_t normal;
+  };
+  struct Material {
+    std::string name;
+    glm::vec3 diffuse{1.0f};   // Kd, 0-1 as the file gives it
+    glm::vec3 specular{0.0f};  // Ks
+    float shininess = 0;       // Ns
+    float opacity = 1;         // d
+    std::string texture;       // map_Kd as a key of `textures`; empty when it has none
+  };
+  // An object (o) or group (g) statement and the triangles after it, up to the next one.
+  struct Group {
+    std::string name;
+    size_t firstTriangle = 0;
+    size_t triangleCount = 0;
+  };
+  struct Options {
+    // Also build `triangles` and `textureOf` (the mesh is always built).
+    bool triangles = true;
+  };
+
+  std::vector<glm::vec3> positions;
+  std::vector<TexturePoint> texturePoints;
+  std::vector<glm::vec3> normals;
+  std::vector<Corner> corners;      // three a triangle
+  std::vector<int32_t> materialOf;  // a triangle's index in `materials`; -1 before any usemtl
+  std::vector<Material> materials;  // in the order the MTL files define them
+  std::vector<Group> groups;        // with a nameless one first when faces precede any o or g
+
   std::vector<ModelTriangle> triangles;
   // For each triangle, the name of its material's texture in `textures`; empty when it has none.
   std::vector<std::string> textureOf;
@@ -30,4 +72,5 @@ class DrawingModel {
   std::vector<std::string> skipped;
 
   static DrawingModel load(const std::string& objPath);
+  static DrawingModel load(const std::string& objPath, const Options& options);
 };

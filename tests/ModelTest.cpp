@@ -172,4 +172,85 @@ TEST_F(ModelLoading, MaterialsFromSeveralFilesAndTheirDefaults) {
   }
 }
 
+// The mesh beside the triangles: the lists as the file gives them, three corners a triangle with
+// -1 for what a corner lacks, a material index a triangle, the materials' values, and the groups
+// with their triangle ranges.
+TEST_F(ModelLoading, TheMeshKeepsIndicesNormalsMaterialsAndGroups) {
+  writeFile(dir / "shiny.mtl",
+            "newmtl shiny\nKd 0.5 0.25 1\nKs 0.1 0.2 0.3\nNs 96\nd 0.5\n"
+            "newmtl sloppy\nKs a b c\nNs x\n");
+  const std::string obj =
+      "mtllib scene.mtl shiny.mtl\n"
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+      "vt 0 0\nvt 1 1\n"
+      "vn 0 0 1\nvn 0 1 0\n"
+      "f 1 2 3\n"  // before any group or material
+      "o first\nusemtl shiny\n"
+      "f 1/1/1 2/2/2 3/1/1 4/2/2\n"  // a quad: two triangles
+      "g second\nusemtl crate\n"
+      "f -4//-1 -3//-2 -2//-1\n"
+      "g empty\n";
+  for (const bool triangles : {true, false}) {
+    SCOPED_TRACE(triangles ? "with triangles" : "mesh only");
+    writeFile(dir / "scene.obj", obj);
+    DrawingModel::Options options;
+    options.triangles = triangles;
+    const DrawingModel model = DrawingModel::load((dir / "scene.obj").string(), options);
+    EXPECT_EQ(model.positions.size(), 4u);
+    EXPECT_EQ(model.texturePoints.size(), 2u);
+    ASSERT_EQ(model.normals.size(), 2u);
+    EXPECT_EQ(model.normals[1], glm::vec3(0, 1, 0));
+    struct C {
+      int32_t p, t, n;
+    };
+    const std::vector<C> expected = {{0, -1, -1}, {1, -1, -1}, {2, -1, -1},  // f 1 2 3
+                                     {0, 0, 0},   {1, 1, 1},   {2, 0, 0},    // the quad's fan
+                                     {0, 0, 0},   {2, 0, 0},   {3, 1, 1},    //
+                                     {0, -1, 1},  {1, -1, 0},  {2, -1, 1}};  // counted back
+    ASSERT_EQ(model.corners.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(model.corners[i].position, expected[i].p) << i;
+      EXPECT_EQ(model.corners[i].texturePoint, expected[i].t) << i;
+      EXPECT_EQ(model.corners[i].normal, expected[i].n) << i;
+    }
+    ASSERT_EQ(model.materials.size(), 4u);
+    EXPECT_EQ(model.materials[0].name, "red wall");
+    EXPECT_EQ(model.materials[1].name, "crate");
+    EXPECT_EQ(model.materials[1].texture, "crate.png");
+    const DrawingModel::Material& shiny = model.materials[2];
+    EXPECT_EQ(shiny.name, "shiny");
+    EXPECT_EQ(shiny.diffuse, glm::vec3(0.5f, 0.25f, 1.0f));
+    EXPECT_EQ(shiny.specular, glm::vec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(shiny.shininess, 96.0f);
+    EXPECT_EQ(shiny.opacity, 0.5f);
+    // Values the loader keeps without needing them stay at their defaults when malformed.
+    EXPECT_EQ(model.materials[3].specular, glm::vec3(0.0f));
+    EXPECT_EQ(model.materials[3].shininess, 0.0f);
+    EXPECT_EQ(model.materialOf, (std::vector<int32_t>{-1, 2, 2, 1}));
+    ASSERT_EQ(model.groups.size(), 4u);
+    const std::pair<std::string, std::pair<size_t, size_t>> groups[] = {
+        {"", {0, 1}}, {"first", {1, 2}}, {"second", {3, 1}}, {"empty", {4, 0}}};
+    for (size_t g = 0; g < 4; ++g) {
+      EXPECT_EQ(model.groups[g].name, groups[g].first);
+      EXPECT_EQ(model.groups[g].firstTriangle, groups[g].second.first);
+      EXPECT_EQ(model.groups[g].triangleCount, groups[g].second.second);
+    }
+    EXPECT_EQ(model.triangles.size(), triangles ? 4u : 0u);
+    if (triangles) {
+      EXPECT_EQ(model.triangles[3].vertices[2], glm::vec3(1, 1, 0));
+      EXPECT_EQ(model.triangles[1].colour.red, 128);
+      EXPECT_EQ(model.textureOf[3], "crate.png");
+    }
+  }
+}
+
+TEST_F(ModelLoading, ADirectoryIsNotAModel) {
+  try {
+    DrawingModel::load(dir.path().string());
+    ADD_FAILURE() << "loaded a directory";
+  } catch (const DrawingModelError& error) {
+    EXPECT_EQ(std::string(error.what()), dir.path().string() + ": Is a directory");
+  }
+}
+
 }  // namespace
