@@ -1,11 +1,12 @@
 // Loading a generated OBJ of 1,000,000 triangles as exporters write them: a UV sphere with
 // positions, texture points and normals (v, vt, vn) and faces "f a/b/c a/b/c a/b/c", about
-// 100 MB. DrawingModel::load builds the mesh alone, then the mesh and the ModelTriangles, beside
-// tinyobjloader's LoadObj of the same file in the same run.
+// 100 MB. DrawingModel::load builds the mesh alone, then the mesh and the ModelTriangles, on one
+// thread and on two, beside tinyobjloader's LoadObj of the same file in the same run.
 //
 //   model_bench [benchmark flags]       the timings and their ratios
-//   model_bench --peak mesh|triangles   loads once and prints the peak resident memory (a fresh
-//                                       process, so that no other load's peak hides it)
+//   model_bench --peak mesh|triangles   loads once (on one thread) and prints the peak resident
+//                                       memory (a fresh process, so that no other load's peak
+//                                       hides it)
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
@@ -62,9 +63,10 @@ double peakMegabytes() {
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
-DrawingModel loadDrawing(bool triangles) {
+DrawingModel loadDrawing(bool triangles, unsigned threads = 1) {
   DrawingModel::Options options;
   options.triangles = triangles;
+  options.threads = threads;
   return DrawingModel::load(kObjPath, options);
 }
 
@@ -77,6 +79,22 @@ void LoadObj_drawingMesh(benchmark::State& state) {
     benchmark::DoNotOptimize(model.corners.data());
   }
   state.counters["triangles"] = static_cast<double>(triangles);
+}
+
+void LoadObj_drawingMesh2threads(benchmark::State& state) {
+  writeSphere();
+  for (auto _ : state) {
+    const DrawingModel model = loadDrawing(false, 2);
+    benchmark::DoNotOptimize(model.corners.data());
+  }
+}
+
+void LoadObj_drawingTriangles2threads(benchmark::State& state) {
+  writeSphere();
+  for (auto _ : state) {
+    const DrawingModel model = loadDrawing(true, 2);
+    benchmark::DoNotOptimize(model.triangles.data());
+  }
 }
 
 void LoadObj_drawingTriangles(benchmark::State& state) {
@@ -107,6 +125,8 @@ void LoadObj_tinyobjloader(benchmark::State& state) {
 
 BENCHMARK(LoadObj_drawingMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadObj_drawingTriangles)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObj_drawingMesh2threads)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadObj_drawingTriangles2threads)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadObj_tinyobjloader)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -128,7 +148,11 @@ int main(int argc, char** argv) {
   RatioReporter reporter({{"load the 1,000,000-triangle sphere, mesh / tinyobjloader LoadObj",
                            "LoadObj_drawingMesh", "LoadObj_tinyobjloader", "<= 0.25"},
                           {"the same with ModelTriangles / tinyobjloader LoadObj",
-                           "LoadObj_drawingTriangles", "LoadObj_tinyobjloader", "<= 0.4"}});
+                           "LoadObj_drawingTriangles", "LoadObj_tinyobjloader", "<= 0.4"},
+                          {"mesh on 2 threads / tinyobjloader LoadObj",
+                           "LoadObj_drawingMesh2threads", "LoadObj_tinyobjloader", "report"},
+                          {"ModelTriangles on 2 threads / tinyobjloader LoadObj",
+                           "LoadObj_drawingTriangles2threads", "LoadObj_tinyobjloader", "report"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

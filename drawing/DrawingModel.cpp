@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 #include "DrawingImageError.h"
@@ -230,6 +231,10 @@ void loadMaterials(const std::string& path, const std::string& from, size_t line
   });
 }
 
+// Files smaller than this are read on one thread whatever the options say: a thread's start
+// costs more than it saves.
+constexpr size_t kParallelFrom = size_t{4} << 20;
+
 // Character classes of the geometry reader: blanks between words, and what ends a line's words
 // (its newline, or a comment's "#").
 enum CharClass : uint8_t { kWordChar = 0, kBlank = 1, kLineStop = 2 };
@@ -250,10 +255,28 @@ inline uint8_t classOf(char c) {
 // from the text: each reader starts after its keyword, reads up to the line's newline or comment
 // and returns where it stopped; with the same rules and messages as the general path (Statement),
 // which reads every other statement.
+// Where the geometry reader puts what it reads: the model's own lists, or a chunk's.
+struct MeshLists {
+  std::vector<glm::vec3>& positions;
+  std::vector<TexturePoint>& texturePoints;
+  std::vector<glm::vec3>& normals;
+  std::vector<DrawingModel::Corner>& corners;
+  std::vector<int32_t>& materialOf;
+};
+
+// Thrown by a reader of a later chunk for anything it leaves to the serial reader.
+struct LeaveToSerial {};
+
 class GeometryReader {
  public:
-  GeometryReader(DrawingModel& model, const std::string& file, const char* end)
-      : model_(model), file_(file), end_(end) {}
+  GeometryReader(MeshLists lists, const std::string& file, const char* end)
+      : model_(lists), file_(file), end_(end) {}
+
+  // For a chunk that does not start the file: the values before it are not known yet, so an
+  // index beyond this chunk's own is taken as it stands, and what it needs of the values before
+  // the chunk is kept in `need` (position, texture point, normal) to be checked once they are
+  // known. Anything else unusual (a negative index, a malformed statement) throws LeaveToSerial.
+  void deferChecks(std::array<long long, 3>* need) { need_ = need; }
 
   void setLine(size_t number) { line_ = number; }
 
@@ -338,17 +361,17 @@ class GeometryReader {
   // A well-formed corner (v, v/vt, v//vn or v/vt/vn with indices that exist) read digit by
   // digit from `at`; false for anything else, which goes the general way to be named.
   bool quickCorner(const char*& at, DrawingModel::Corner& corner) const {
-    if (!quickIndex(at, model_.positions.size(), corner.position)) return false;
+    if (!quickIndex(at, model_.positions.size(), 0, corner.position)) return false;
     if (at < end_ && *at == '/') {
       ++at;
       if (at < end_ && *at != '/' && classOf(*at) == kWordChar &&
-          !quickIndex(at, model_.texturePoints.size(), corner.texturePoint)) {
+          !quickIndex(at, model_.texturePoints.size(), 1, corner.texturePoint)) {
         return false;
       }
       if (at < end_ && *at == '/') {
         ++at;
         if (at < end_ && classOf(*at) == kWordChar &&
-            !quickIndex(at, model_.normals.size(), corner.normal)) {
+            !quickIndex(at, model_.normals.size(), 2, corner.normal)) {
           return false;
         }
       }
@@ -357,7 +380,7 @@ class GeometryReader {
   }
   // An index of 1 to 9 digits, perhaps negative, that resolves within `count`, ended by a slash
   // or the end of the word.
-  bool quickIndex(const char*& at, size_t count, int32_t& resolved) const {
+  bool quickIndex(const char*& at, size_t count, size_t list, int32_t& resolved) const {
     const bool negative = at < end_ && *at == '-';
     const char* digits = at + (negative ? 1 : 0);
     const char* stop = digits;
@@ -370,6 +393,14 @@ class GeometryReader {
         (stop < end_ && *stop != '/' && classOf(*stop) == kWordChar)) {
       return false;
     }
+    if (need_ != nullptr) {
+      if (negative) return false;
+      long long& needed = (*need_)[list];
+      needed = std::max(needed, value - static_cast<long long>(count));
+      resolved = static_cast<int32_t>(value - 1);
+      at = stop;
+      return true;
+    }
     const long long index = negative ? static_cast<long long>(count) - value : value - 1;
     if (index < 0 || index >= static_cast<long long>(count)) return false;
     resolved = static_cast<int32_t>(index);
@@ -377,6 +408,7 @@ class GeometryReader {
     return true;
   }
   DrawingModel::Corner generalCorner() const {
+    if (need_ != nullptr) throw LeaveToSerial();
     const std::string_view word(word_, static_cast<size_t>(wordEnd_ - word_));
     const size_t slash = word.find('/');
     DrawingModel::Corner corner{resolve(word.substr(0, slash), model_.positions.size(), "vertex"),
@@ -410,10 +442,12 @@ class GeometryReader {
     return static_cast<int32_t>(resolved);
   }
   [[noreturn]] void fail(const std::string& reason) const {
+    if (need_ != nullptr) throw LeaveToSerial();
     throw DrawingModelError(file_, line_, reason);
   }
 
-  DrawingModel& model_;
+  MeshLists model_;
+  std::array<long long, 3>* need_ = nullptr;
   const std::string& file_;
   size_t line_ = 0;
   const char* end_;
@@ -493,34 +527,40 @@ DrawingModel DrawingModel::load(const std::string& objPath) {
   return load(objPath, Options());
 }
 
-DrawingModel DrawingModel::load(const std::string& objPath, const Options& options) {
-  DrawingModel model;
-  const FileText file(objPath, "", 0);
-  const std::string_view text = file.view();
-  const std::filesystem::path folder = std::filesystem::path(objPath).parent_path();
-  // Room for the triangles of files whose faces take about half the text (a face line is seldom
-  // shorter than 32 bytes when it has texture points or normals), without regrowing (and moving)
-  // the lists many times over.
-  reserveLarge(model.corners, text.size() / 64 * 3);
-  reserveLarge(model.materialOf, text.size() / 64);
-  // Likewise for the lists of values, as if each took a third of the text at 32 bytes a line;
-  // a list that outgrows its guess grows as usual.
-  reserveLarge(model.positions, text.size() / 96);
-  reserveLarge(model.texturePoints, text.size() / 96);
-  reserveLarge(model.normals, text.size() / 96);
-  MaterialIndex materialIndex;
-  int32_t material = -1;
-  GeometryReader geometry(model, objPath, text.data() + text.size());
-  std::vector<std::string_view> words;
+namespace {
 
-  const char* const textEnd = text.data() + text.size();
-  size_t number = 0;
-  for (const char* lineStart = text.data(); lineStart < textEnd;) {
+// The end of the line that starts at or before `from`: its newline, or the end of the text.
+const char* lineEndFrom(const char* from, const char* textEnd) {
+  if (from >= textEnd) return textEnd;
+  if (*from == '\n') return from;
+  const void* newline = std::memchr(from, '\n', static_cast<size_t>(textEnd - from));
+  return newline != nullptr ? static_cast<const char*>(newline) : textEnd;
+}
+
+// What reading the statements needs besides the model: the file, its folder, the materials
+// read so far and the one in use.
+struct ReadingState {
+  const std::string& objPath;
+  std::filesystem::path folder;
+  MaterialIndex materials;
+  int32_t material = -1;
+};
+
+// Reads the statements of [begin, end), a run of whole lines whose first is line `firstLine`,
+// into the model, in order; the number of lines read.
+size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin, const char* end,
+                    size_t firstLine) {
+  GeometryReader geometry(MeshLists{model.positions, model.texturePoints, model.normals,
+                                    model.corners, model.materialOf},
+                          state.objPath, end);
+  std::vector<std::string_view> words;
+  size_t number = firstLine - 1;
+  for (const char* lineStart = begin; lineStart < end;) {
     ++number;
     geometry.setLine(number);
     const char* at = lineStart;
     const char* stopped = nullptr;
-    switch (geometryKeyword(at, textEnd)) {
+    switch (geometryKeyword(at, end)) {
       case 'v':
         stopped = geometry.position(at);
         break;
@@ -531,26 +571,18 @@ DrawingModel DrawingModel::load(const std::string& objPath, const Options& optio
         stopped = geometry.normal(at);
         break;
       case 'f':
-        stopped = geometry.face(at, material);
+        stopped = geometry.face(at, state.material);
         break;
       default:
         break;
     }
-    const char* searchFrom = stopped != nullptr ? stopped : lineStart;
-    const char* newline = nullptr;
-    if (searchFrom < textEnd) {
-      newline = *searchFrom == '\n'
-                    ? searchFrom
-                    : static_cast<const char*>(
-                          std::memchr(searchFrom, '\n', static_cast<size_t>(textEnd - searchFrom)));
-    }
-    const char* lineEnd = newline != nullptr ? newline : textEnd;
+    const char* lineEnd = lineEndFrom(stopped != nullptr ? stopped : lineStart, end);
     const char* const thisLine = lineStart;
     lineStart = lineEnd + 1;
     if (stopped != nullptr) continue;
     // Statement drops the comment itself.
     const Statement statement(std::string_view(thisLine, static_cast<size_t>(lineEnd - thisLine)),
-                              objPath, number, words);
+                              state.objPath, number, words);
     if (statement.empty()) continue;
     const std::string_view keyword = statement.keyword();
     if (keyword == "v" || keyword == "vt" || keyword == "vn" || keyword == "f") {
@@ -559,24 +591,190 @@ DrawingModel DrawingModel::load(const std::string& objPath, const Options& optio
     } else if (keyword == "mtllib") {
       statement.needArguments(1);
       for (size_t i = 0; i < statement.arguments(); ++i) {
-        loadMaterials((folder / std::string(statement.argument(i))).string(), objPath,
-                      statement.line(), materialIndex, model);
+        loadMaterials((state.folder / std::string(statement.argument(i))).string(), state.objPath,
+                      statement.line(), state.materials, model);
       }
     } else if (keyword == "usemtl") {
       statement.needArguments(1);
       const std::string name = statement.rest();
-      const auto found = materialIndex.find(name);
-      if (found == materialIndex.end()) {
+      const auto found = state.materials.find(name);
+      if (found == state.materials.end()) {
         statement.fail("the material '" + name + "' is not defined");
       }
-      material = static_cast<int32_t>(found->second);
+      state.material = static_cast<int32_t>(found->second);
     } else if (keyword == "o" || keyword == "g") {
-      model.groups.push_back(Group{statement.rest(), model.materialOf.size(), 0});
+      model.groups.push_back(DrawingModel::Group{statement.rest(), model.materialOf.size(), 0});
     } else if (keyword == "s" || keyword == "l" || keyword == "p") {
       // Smoothing groups, lines and points: nothing for triangles.
     } else {
       model.skipped.push_back(statement.where() + ": " + std::string(keyword));
     }
+  }
+  return number - (firstLine - 1);
+}
+
+// A later part of the file, read on a thread of its own while the part before it is read: its
+// values and triangles in lists of its own, and its other statements kept as events to be
+// carried out in order once the part before is done. Whatever it cannot settle alone (a material
+// file, a negative index, anything malformed) makes it give up (`leftToSerial`), and the part is
+// read again serially after the one before: so results and messages are those of a serial read.
+struct LaterPart {
+  struct Event {
+    enum Kind { kUseMaterial, kGroup, kSkipped } kind;
+    std::string text;  // the material or group name, or the skipped keyword
+    size_t triangle;   // the part's triangles before it
+    size_t line;       // its line within the part
+  };
+  std::vector<glm::vec3> positions;
+  std::vector<TexturePoint> texturePoints;
+  std::vector<glm::vec3> normals;
+  std::vector<DrawingModel::Corner> corners;
+  std::vector<int32_t> materialOf;  // -1: the material in use where the part starts; else k,
+                                    // the k-th usemtl event's
+  std::vector<Event> events;
+  std::array<long long, 3> need{};  // values of each list needed from before the part
+  bool leftToSerial = false;
+
+  void read(const std::string& objPath, const char* begin, const char* end) {
+    try {
+      const size_t bytes = static_cast<size_t>(end - begin);
+      reserveLarge(corners, bytes / 64 * 3);
+      reserveLarge(materialOf, bytes / 64);
+      reserveLarge(positions, bytes / 96);
+      reserveLarge(texturePoints, bytes / 96);
+      reserveLarge(normals, bytes / 96);
+      GeometryReader geometry(MeshLists{positions, texturePoints, normals, corners, materialOf},
+                              objPath, end);
+      geometry.deferChecks(&need);
+      std::vector<std::string_view> words;
+      int32_t material = -1, materialEvents = 0;
+      size_t number = 0;
+      for (const char* lineStart = begin; lineStart < end;) {
+        ++number;
+        const char* at = lineStart;
+        const char* stopped = nullptr;
+        switch (geometryKeyword(at, end)) {
+          case 'v':
+            stopped = geometry.position(at);
+            break;
+          case 't':
+            stopped = geometry.texturePoint(at);
+            break;
+          case 'n':
+            stopped = geometry.normal(at);
+            break;
+          case 'f':
+            stopped = geometry.face(at, material);
+            break;
+          default:
+            break;
+        }
+        const char* lineEnd = lineEndFrom(stopped != nullptr ? stopped : lineStart, end);
+        const char* const thisLine = lineStart;
+        lineStart = lineEnd + 1;
+        if (stopped != nullptr) continue;
+        const Statement statement(
+            std::string_view(thisLine, static_cast<size_t>(lineEnd - thisLine)), objPath, number,
+            words);
+        if (statement.empty()) continue;
+        const std::string_view keyword = statement.keyword();
+        if (keyword == "usemtl" && statement.arguments() > 0) {
+          events.push_back(Event{Event::kUseMaterial, statement.rest(), materialOf.size(), number});
+          material = materialEvents++;
+        } else if (keyword == "o" || keyword == "g") {
+          events.push_back(Event{Event::kGroup, statement.rest(), materialOf.size(), number});
+        } else if (keyword == "s" || keyword == "l" || keyword == "p") {
+          // Nothing for triangles.
+        } else if (keyword == "v" || keyword == "vt" || keyword == "vn" || keyword == "f" ||
+                   keyword == "mtllib" || keyword == "usemtl") {
+          throw LeaveToSerial();
+        } else {
+          events.push_back(Event{Event::kSkipped, std::string(keyword), materialOf.size(), number});
+        }
+      }
+    } catch (...) {
+      leftToSerial = true;
+    }
+  }
+
+  // Joins the part to the model read up to it (`lines` lines): false, changing nothing, when
+  // the part must be read serially after all.
+  bool joinTo(DrawingModel& model, ReadingState& state, size_t lines) {
+    if (leftToSerial || need[0] > static_cast<long long>(model.positions.size()) ||
+        need[1] > static_cast<long long>(model.texturePoints.size()) ||
+        need[2] > static_cast<long long>(model.normals.size())) {
+      return false;
+    }
+    std::vector<int32_t> materials;  // of each usemtl event
+    for (const Event& event : events) {
+      if (event.kind != Event::kUseMaterial) continue;
+      const auto found = state.materials.find(event.text);
+      if (found == state.materials.end()) return false;
+      materials.push_back(static_cast<int32_t>(found->second));
+    }
+    const size_t trianglesBefore = model.materialOf.size();
+    for (const Event& event : events) {
+      if (event.kind == Event::kGroup) {
+        model.groups.push_back(
+            DrawingModel::Group{event.text, trianglesBefore + event.triangle, 0});
+      } else if (event.kind == Event::kSkipped) {
+        model.skipped.push_back(state.objPath + ":" + std::to_string(lines + event.line) + ": " +
+                                event.text);
+      }
+    }
+    model.positions.insert(model.positions.end(), positions.begin(), positions.end());
+    model.texturePoints.insert(model.texturePoints.end(), texturePoints.begin(),
+                               texturePoints.end());
+    model.normals.insert(model.normals.end(), normals.begin(), normals.end());
+    model.corners.insert(model.corners.end(), corners.begin(), corners.end());
+    const int32_t before = state.material;
+    for (const int32_t ordinal : materialOf) {
+      model.materialOf.push_back(ordinal < 0 ? before : materials[static_cast<size_t>(ordinal)]);
+    }
+    if (!materials.empty()) state.material = materials.back();
+    return true;
+  }
+};
+
+}  // namespace
+
+DrawingModel DrawingModel::load(const std::string& objPath, const Options& options) {
+  DrawingModel model;
+  const FileText file(objPath, "", 0);
+  const std::string_view text = file.view();
+  // Room for the triangles of files whose faces take about half the text (a face line is seldom
+  // shorter than 32 bytes when it has texture points or normals), without regrowing (and moving)
+  // the lists many times over; likewise for the lists of values, as if each took a third of the
+  // text at 32 bytes a line. A list that outgrows its guess grows as usual.
+  const size_t firstPart =
+      options.threads > 1 && text.size() >= kParallelFrom ? text.size() / 2 : text.size();
+  reserveLarge(model.corners, text.size() / 64 * 3);
+  reserveLarge(model.materialOf, text.size() / 64);
+  reserveLarge(model.positions, firstPart / 96);
+  reserveLarge(model.texturePoints, firstPart / 96);
+  reserveLarge(model.normals, firstPart / 96);
+  ReadingState state{objPath, std::filesystem::path(objPath).parent_path(), {}, -1};
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+
+  if (firstPart < text.size()) {
+    // Two parts, split after a newline near the middle; the second is read on a thread of its
+    // own while this one reads the first.
+    const char* split = lineEndFrom(begin + firstPart, end);
+    split = split < end ? split + 1 : end;
+    LaterPart later;
+    std::thread reader([&later, &objPath, split, end] { later.read(objPath, split, end); });
+    size_t lines = 0;
+    try {
+      lines = readSerially(model, state, begin, split, 1);
+    } catch (...) {
+      reader.join();
+      throw;
+    }
+    reader.join();
+    if (!later.joinTo(model, state, lines)) readSerially(model, state, split, end, lines + 1);
+  } else {
+    readSerially(model, state, begin, end, 1);
   }
 
   // Group ranges: each runs to the next one's start; triangles before the first group belong to

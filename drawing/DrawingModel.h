@@ -53,6 +53,9 @@ class DrawingModel {
   struct Options {
     // Also build `triangles` and `textureOf` (the mesh is always built).
     bool triangles = true;
+    // 2 or more: a large file (4 MiB or more) is read in two parts, the second on a thread of
+    // its own; the result, and every message, are those of reading it on one thread.
+    unsigned threads = 1;
   };
 
   std::vector<glm::vec3> positions;

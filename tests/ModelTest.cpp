@@ -253,4 +253,88 @@ TEST_F(ModelLoading, ADirectoryIsNotAModel) {
   }
 }
 
+// Two threads read a large file in two parts; whatever the second part holds, the model and every
+// message are those of one thread: materials, groups and skipped statements in the second part,
+// negative indices and material files there (which it leaves to the serial reader), and errors
+// in either part.
+TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
+  // About 5 MB of vertices and faces, so that the file is split; `middle` goes into the second
+  // half, `early` into the first.
+  const auto bigObj = [](const std::string& early, const std::string& middle) {
+    std::string text = "mtllib scene.mtl\nusemtl red wall\n" + early;
+    constexpr int kColumns = 300, kRows = 200;
+    for (int y = 0; y <= kRows; ++y) {
+      for (int x = 0; x <= kColumns; ++x) {
+        text +=
+            "v " + std::to_string(x) + " " + std::to_string(y) + " 0.5\nvt 0.25 0.75\nvn 0 0 1\n";
+      }
+    }
+    std::string faces;
+    for (int y = 0; y < kRows; ++y) {
+      for (int x = 0; x < kColumns; ++x) {
+        const std::string a = std::to_string(y * (kColumns + 1) + x + 1),
+                          b = std::to_string(y * (kColumns + 1) + x + 2),
+                          c = std::to_string((y + 1) * (kColumns + 1) + x + 2);
+        faces += "f " + a + "/" + a + "/" + a + " " + b + "/" + b + "/" + b + " " + c + "/" + c +
+                 "/" + c + "\n";
+      }
+      if (y == kRows * 3 / 4) faces += middle;
+    }
+    return text + faces;
+  };
+  struct Case {
+    const char* what;
+    std::string early, middle;
+  };
+  const std::vector<Case> cases = {
+      {"geometry only", "", ""},
+      {"materials, groups and skipped statements", "",
+       "usemtl crate\no second\ncurv 1 2\ng third\nusemtl red wall\ns 1\n"},
+      {"negative indices", "", "f -1/-1/-1 -2/-2/-2 -3/-3/-3\n"},
+      {"a material file", "", "mtllib scene.mtl\nusemtl crate\n"},
+      {"an error", "", "f 1 2 99999999\n"},
+      {"a malformed number", "", "vt 0.5 x\n"},
+      {"an undefined material", "", "usemtl nowhere\n"},
+      {"errors in both parts", "v 1 2 oops\n", "f 1 2 99999999\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(dir / "big.obj", bigObj(c.early, c.middle));
+    ASSERT_GT(fs::file_size(dir / "big.obj"), size_t{4} << 20);
+    std::string messages[2];
+    DrawingModel models[2];
+    for (unsigned threads : {1u, 2u}) {
+      DrawingModel::Options options;
+      options.threads = threads;
+      try {
+        models[threads - 1] = DrawingModel::load((dir / "big.obj").string(), options);
+      } catch (const DrawingModelError& error) {
+        messages[threads - 1] = error.what();
+      }
+    }
+    EXPECT_EQ(messages[1], messages[0]);
+    const DrawingModel &one = models[0], &two = models[1];
+    EXPECT_EQ(two.positions, one.positions);
+    EXPECT_EQ(two.normals, one.normals);
+    ASSERT_EQ(two.corners.size(), one.corners.size());
+    for (size_t i = 0; i < one.corners.size(); ++i) {
+      if (two.corners[i].position != one.corners[i].position ||
+          two.corners[i].texturePoint != one.corners[i].texturePoint ||
+          two.corners[i].normal != one.corners[i].normal) {
+        ADD_FAILURE() << "corner " << i << " differs";
+        break;
+      }
+    }
+    EXPECT_EQ(two.materialOf, one.materialOf);
+    EXPECT_EQ(two.skipped, one.skipped);
+    ASSERT_EQ(two.groups.size(), one.groups.size());
+    for (size_t g = 0; g < one.groups.size(); ++g) {
+      EXPECT_EQ(two.groups[g].name, one.groups[g].name);
+      EXPECT_EQ(two.groups[g].firstTriangle, one.groups[g].firstTriangle);
+      EXPECT_EQ(two.groups[g].triangleCount, one.groups[g].triangleCount);
+    }
+    EXPECT_EQ(two.triangles.size(), one.triangles.size());
+  }
+}
+
 }  // namespace
