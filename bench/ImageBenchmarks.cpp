@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <iomanip>
 #include <iostream>
 #include <random>
@@ -26,6 +27,7 @@
 
 #include "DrawingFrame.h"
 #include "DrawingPngEncoder.h"
+#include "FrameRecorder.h"
 #include "RatioReporter.h"
 #include "renderer/RasterScene.h"
 
@@ -249,6 +251,27 @@ constexpr benchmark::TimeUnit kMs = benchmark::kMillisecond;
 DRAWING_ENCODE_PNG(flat);
 DRAWING_ENCODE_PNG(noisy);
 DRAWING_ENCODE_PNG(photo);
+
+// Recording 1080p frames of the noisy kind with --record's FrameRecorder: the frame loop only
+// copies each frame, the worker encodes and writes; frames per second sustained, from the first
+// frame handed in to the last one on disk.
+void Record_noisyFrames(benchmark::State& state) {
+  const DrawingFrame& frame = *testFrame("noisy");
+  const std::string directory = "/tmp/drawing-record-bench";
+  std::filesystem::create_directories(directory);
+  constexpr int kFrames = 30;
+  for (auto _ : state) {
+    FrameRecorder recorder;
+    recorder.start(directory);
+    for (int i = 0; i < kFrames; ++i) recorder.add(frame.pixelBuffer, frame.width, frame.height);
+    recorder.finish();
+  }
+  state.counters["frames_per_second"] =
+      benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+  std::filesystem::remove_all(directory);
+}
+BENCHMARK(Record_noisyFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // File sizes beside libpng's, computed once outside the timing.
 void printSizes() {

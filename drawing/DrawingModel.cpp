@@ -478,11 +478,12 @@ template <typename T>
 void reserveLarge(std::vector<T>& list, size_t count) {
   list.reserve(count);
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  const auto start = reinterpret_cast<uintptr_t>(list.data());
-  const uintptr_t first = (start + kHuge - 1) & ~(kHuge - 1);
-  const uintptr_t last = (start + count * sizeof(T)) & ~(kHuge - 1);
-  if (last > first) {
-    madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  auto* base = reinterpret_cast<char*>(list.data());
+  const uintptr_t misalignment = reinterpret_cast<uintptr_t>(base) % kHuge;
+  const size_t skip = misalignment == 0 ? 0 : kHuge - misalignment;
+  const size_t bytes = count * sizeof(T);
+  if (bytes > skip + kHuge) {
+    madvise(base + skip, (bytes - skip) / kHuge * kHuge, MADV_HUGEPAGE);
   }
 }
 

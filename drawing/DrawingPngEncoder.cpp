@@ -345,62 +345,82 @@ DRAWING_INLINE uint64_t sumMagnitudes(const unsigned char* bytes, size_t n) {
 #endif
 }
 
-// Filters the current row (RFC 2083 filters None, Sub, Up, Average and Paeth, with a pixel of 3
-// bytes) and returns the index of the one whose bytes have the smallest sum of magnitudes. Ties
-// go to the lower filter type. Each filter is a plain loop over bytes, which the compiler
-// vectorises.
+// Applies PNG filter `f` (RFC 2083: None, Sub, Up, Average, Paeth, with a pixel of 3 bytes) to
+// bytes [begin, end) of row `x` under row `up`, into the same places of `out`. Each filter is a
+// plain loop over bytes, which the compiler vectorises.
+DRAWING_INLINE void applyFilter(size_t f, const unsigned char* x, const unsigned char* up,
+                                unsigned char* out, size_t begin, size_t end) {
+  // The first pixel's bytes have no left neighbour (taken as 0).
+  for (; begin < end && begin < 3; ++begin) {
+    const unsigned left = 0, above = up[begin];
+    const unsigned predicted = f == 0 ? 0 : f == 1 ? left : f == 3 ? above >> 1 : above;
+    out[begin] = static_cast<unsigned char>(x[begin] - predicted);
+  }
+  switch (f) {
+    case 0:
+      if (end > begin) std::memcpy(out + begin, x + begin, end - begin);
+      break;
+    case 1:
+      for (size_t i = begin; i < end; ++i) out[i] = static_cast<unsigned char>(x[i] - x[i - 3]);
+      break;
+    case 2:
+      for (size_t i = begin; i < end; ++i) out[i] = static_cast<unsigned char>(x[i] - up[i]);
+      break;
+    case 3:
+      for (size_t i = begin; i < end; ++i) {
+        const unsigned a = x[i - 3], b = up[i];
+        // (a + b) / 2 without leaving eight bits.
+        out[i] = static_cast<unsigned char>(x[i] - ((a & b) + ((a ^ b) >> 1)));
+      }
+      break;
+    default:
+      for (size_t i = begin; i < end; ++i) {
+        const int16_t a = x[i - 3], b = up[i], c = up[i - 3];
+        const int16_t toB = static_cast<int16_t>(b - c), toA = static_cast<int16_t>(a - c);
+        const int16_t pa = static_cast<int16_t>(toB < 0 ? -toB : toB);
+        const int16_t pb = static_cast<int16_t>(toA < 0 ? -toA : toA);
+        const int16_t both = static_cast<int16_t>(toA + toB);
+        const int16_t pc = static_cast<int16_t>(both < 0 ? -both : both);
+        const int16_t predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        out[i] = static_cast<unsigned char>(x[i] - predicted);
+      }
+      break;
+  }
+}
+
+// Chooses the current row's filter as the one whose output, read as signed bytes, has the
+// smallest sum of magnitudes (ties go to the lower type), filters the row with it into its place
+// in rows.filtered after the type byte, and returns it. A long row is judged on a quarter of its
+// bytes (every fourth run of 64), which picks nearly always the same filter at a fraction of
+// the cost; the chosen filter then runs over the whole row.
 template <bool kAvx2>
 DRAWING_INLINE size_t filterRow(RowBuffers& rows, size_t n) {
+  constexpr size_t kBlock = 64, kEvery = 4;
   const unsigned char* x = rows.current.data();
   const unsigned char* up = rows.previous.data();
-  std::array<unsigned char*, 5> out;
-  for (size_t f = 0; f < 5; ++f) {
-    out[f] = rows.filtered.data() + f * rows.stride;
-    out[f][0] = static_cast<unsigned char>(f);
-  }
-  const size_t lead = std::min<size_t>(3, n);  // bytes without a left neighbour
-  std::memcpy(out[0] + 1, x, n);
-  {
-    unsigned char* o = out[1] + 1;
-    for (size_t i = 0; i < lead; ++i) o[i] = x[i];
-    for (size_t i = 3; i < n; ++i) o[i] = static_cast<unsigned char>(x[i] - x[i - 3]);
-  }
-  {
-    unsigned char* o = out[2] + 1;
-    for (size_t i = 0; i < n; ++i) o[i] = static_cast<unsigned char>(x[i] - up[i]);
-  }
-  {
-    unsigned char* o = out[3] + 1;
-    for (size_t i = 0; i < lead; ++i) o[i] = static_cast<unsigned char>(x[i] - (up[i] >> 1));
-    for (size_t i = 3; i < n; ++i) {
-      const unsigned a = x[i - 3], b = up[i];
-      // (a + b) / 2 without leaving eight bits.
-      o[i] = static_cast<unsigned char>(x[i] - ((a & b) + ((a ^ b) >> 1)));
-    }
-  }
-  {
-    unsigned char* o = out[4] + 1;
-    for (size_t i = 0; i < lead; ++i) o[i] = static_cast<unsigned char>(x[i] - up[i]);
-    for (size_t i = 3; i < n; ++i) {
-      const int16_t a = x[i - 3], b = up[i], c = up[i - 3];
-      const int16_t toB = static_cast<int16_t>(b - c), toA = static_cast<int16_t>(a - c);
-      const int16_t pa = static_cast<int16_t>(toB < 0 ? -toB : toB);
-      const int16_t pb = static_cast<int16_t>(toA < 0 ? -toA : toA);
-      const int16_t both = static_cast<int16_t>(toA + toB);
-      const int16_t pc = static_cast<int16_t>(both < 0 ? -both : both);
-      const int16_t predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-      o[i] = static_cast<unsigned char>(x[i] - predicted);
-    }
-  }
+  const bool sampled = n >= 4 * kBlock * kEvery;
   size_t best = 0;
-  uint64_t bestCost = sumMagnitudes<kAvx2>(out[0] + 1, n);
-  for (size_t f = 1; f < 5; ++f) {
-    const uint64_t cost = sumMagnitudes<kAvx2>(out[f] + 1, n);
+  uint64_t bestCost = UINT64_MAX;
+  for (size_t f = 0; f < 5; ++f) {
+    unsigned char* out = rows.filtered.data() + f * rows.stride + 1;
+    uint64_t cost = 0;
+    if (sampled) {
+      for (size_t at = 0; at + kBlock <= n; at += kBlock * kEvery) {
+        applyFilter(f, x, up, out, at, at + kBlock);
+        cost += sumMagnitudes<kAvx2>(out + at, kBlock);
+      }
+    } else {
+      applyFilter(f, x, up, out, 0, n);
+      cost = sumMagnitudes<kAvx2>(out, n);
+    }
     if (cost < bestCost) {
       best = f;
       bestCost = cost;
     }
   }
+  unsigned char* chosen = rows.filtered.data() + best * rows.stride;
+  chosen[0] = static_cast<unsigned char>(best);
+  if (sampled) applyFilter(best, x, up, chosen + 1, 0, n);
   return best;
 }
 

@@ -181,13 +181,13 @@ TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
 // before asking it to quit.
 TEST_F(Examples, RecordingKeepsEveryFrameWhenTheWindowQuits) {
   const std::string frames = (dir / "frames").string();
-  const ChildResult result = runChild(
-      {"sh", "-c",
-       "\"$0\" --record \"$1\" & pid=$!; "
-       "until [ -e \"$1/frame-000003.png\" ] || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; "
-       "kill -TERM $pid; wait $pid",
-       std::string(EXAMPLES_DIR) + "/gradient", frames},
-      {{{"SDL_VIDEODRIVER", "offscreen"}}});
+  const std::string script =
+      "\"$0\" --record \"$1\" & pid=$!; "
+      "until [ -e \"$1/frame-000003.png\" ] || ! kill -0 $pid 2>/dev/null; do sleep 0.05; done; "
+      "kill -TERM $pid; wait $pid";
+  const ChildResult result =
+      runChild({"sh", "-c", script, std::string(EXAMPLES_DIR) + "/gradient", frames},
+               {{{"SDL_VIDEODRIVER", "offscreen"}}});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "Exiting\n");
   std::vector<std::string> names;

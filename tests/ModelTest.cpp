@@ -272,11 +272,18 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
     std::string faces;
     for (int y = 0; y < kRows; ++y) {
       for (int x = 0; x < kColumns; ++x) {
-        const std::string a = std::to_string(y * (kColumns + 1) + x + 1),
-                          b = std::to_string(y * (kColumns + 1) + x + 2),
-                          c = std::to_string((y + 1) * (kColumns + 1) + x + 2);
-        faces += "f " + a + "/" + a + "/" + a + " " + b + "/" + b + "/" + b + " " + c + "/" + c +
-                 "/" + c + "\n";
+        faces += "f";
+        for (const int index : {y * (kColumns + 1) + x + 1, y * (kColumns + 1) + x + 2,
+                                (y + 1) * (kColumns + 1) + x + 2}) {
+          const std::string i = std::to_string(index);
+          faces += ' ';
+          faces += i;
+          faces += '/';
+          faces += i;
+          faces += '/';
+          faces += i;
+        }
+        faces += '\n';
       }
       if (y == kRows * 3 / 4) faces += middle;
     }
