@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
 #include <string>
 
@@ -70,6 +71,10 @@ int main(int argc, char* argv[]) {
     }
     return result.matches ? 0 : 1;
   } catch (const DrawingImageError& error) {
+    std::cerr << "imagediff: " << error.what() << "\n";
+    return 2;
+  } catch (const std::exception& error) {
+    // Anything else that stops the comparison (running out of memory) is a failure too.
     std::cerr << "imagediff: " << error.what() << "\n";
     return 2;
   }

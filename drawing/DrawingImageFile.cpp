@@ -1,6 +1,7 @@
 #include "DrawingImageFile.h"
 
 #include <SDL.h>
+#include <libdeflate.h>
 #include <spng.h>
 #include <sys/stat.h>
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <new>
 
 #include "DrawingImageError.h"
 #include "DrawingPngEncoder.h"
@@ -211,6 +213,33 @@ DrawingImageFile::Pixels decodePpm(const std::string& bytes, const std::string& 
 // of raster; a header that claims more is refused before anything is allocated.
 constexpr unsigned long long kMaxInflation = 1032;
 
+uint32_t bigEndian(const std::string& bytes, size_t at) {
+  return uint32_t{static_cast<unsigned char>(bytes[at])} << 24 |
+         uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16 |
+         uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8 |
+         uint32_t{static_cast<unsigned char>(bytes[at + 3])};
+}
+
+// Every chunk of a PNG file, from the header to the end chunk, is whole and has the checksum it
+// carries; otherwise the file is refused, whatever the decoder would make of it (a decoder stops
+// reading at the end of the image data, and never sees a damaged last chunk or a missing end).
+void checkPngChunks(const std::string& bytes, const std::string& name) {
+  for (size_t at = 8;;) {
+    if (bytes.size() - at < 12) fail(name, "the file ends before its end chunk (IEND)");
+    const uint32_t length = bigEndian(bytes, at);
+    if (length > 0x7FFFFFFFu || bytes.size() - at - 12 < length) {
+      fail(name, "the file ends inside a chunk");
+    }
+    const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data()) + at + 4;
+    const uint32_t stored = bigEndian(bytes, at + 8 + length);
+    if (static_cast<uint32_t>(libdeflate_crc32(0, chunk, length + 4)) != stored) {
+      fail(name, "the checksum of chunk " + bytes.substr(at + 4, 4) + " is wrong");
+    }
+    if (bytes.compare(at + 4, 4, "IEND") == 0) return;
+    at += 12 + length;
+  }
+}
+
 DrawingImageFile::Pixels decodePng(const std::string& bytes, const std::string& name) {
   SpngContext context(spng_ctx_new(0));
   if (!context) fail(name, "out of memory");
@@ -225,6 +254,7 @@ DrawingImageFile::Pixels decodePng(const std::string& bytes, const std::string& 
   if (count * 4 > kMaxInflation * bytes.size() + 4096) {
     fail(name, "the file is too small for the raster its header announces");
   }
+  checkPngChunks(bytes, name);
   DrawingImageFile::Pixels image{ihdr.width, ihdr.height,
                                  std::vector<uint32_t>(static_cast<size_t>(count))};
   // Decoded as red, green, blue, alpha bytes straight into the frame's memory, then turned into
@@ -301,20 +331,31 @@ std::unique_ptr<std::FILE, FileCloser> openForReading(const std::string& filenam
   return file;
 }
 
+// The most read from a file whose size is not known in advance (a pipe, a device): an endless
+// stream such as /dev/zero is refused once it passes this, instead of filling the memory.
+constexpr size_t kMaxStreamBytes = size_t{256} << 20;
+
 // `bytes` (what was read of the file already) followed by the rest of the file. A regular
-// file's size is known, so it goes in one read; anything else (a pipe) in pieces.
+// file's size is known, so it goes in one read; anything else (a pipe) in pieces, up to
+// kMaxStreamBytes. A directory, or a file that cannot be read, is refused.
 std::string readRest(std::FILE* file, const std::string& name, std::string bytes) {
   struct stat info {};
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) &&
-      static_cast<unsigned long long>(info.st_size) > bytes.size()) {
+  const bool known = fstat(fileno(file), &info) == 0;
+  if (known && S_ISDIR(info.st_mode)) fail(name, "is a directory");
+  const bool regular = known && S_ISREG(info.st_mode);
+  if (regular && static_cast<unsigned long long>(info.st_size) > bytes.size()) {
     const size_t have = bytes.size();
     bytes.resize(static_cast<size_t>(info.st_size));
     bytes.resize(have + std::fread(bytes.data() + have, 1, bytes.size() - have, file));
   }
   std::array<char, 65536> chunk;
   size_t got = 0;
-  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0)
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
     bytes.append(chunk.data(), got);
+    if (!regular && bytes.size() > kMaxStreamBytes) {
+      fail(name, "not a regular file, and longer than 256 MiB");
+    }
+  }
   if (std::ferror(file)) fail(name, "could not be read");
   return bytes;
 }
@@ -367,6 +408,16 @@ bool readBinaryPpmDirect(std::FILE* file, const std::string& name, DrawingImageF
   }
   widenRgb(raster, image.pixels.data(), count);
   return true;
+}
+
+// Runs a reader; running out of memory becomes the reader's own error, naming the file.
+template <typename Read>
+DrawingImageFile::Pixels guarded(const std::string& name, Read read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    fail(name, "not enough memory to read the image");
+  }
 }
 
 }  // namespace
@@ -424,46 +475,56 @@ bool DrawingImageFile::savePNG(const View& frame, const std::string& filename) {
 
 DrawingImageFile::Pixels DrawingImageFile::decode(const std::string& bytes,
                                                   const std::string& name) {
-  if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '6' || bytes[1] == '3')) {
-    return decodePpm(bytes, name);
-  }
-  if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
-    return decodePng(bytes, name);
-  }
-  if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return decodeBmp(bytes, name);
-  fail(name, "not a PPM (P6 or P3), PNG or BMP file");
+  return guarded(name, [&]() -> Pixels {
+    if (bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '6' || bytes[1] == '3')) {
+      return decodePpm(bytes, name);
+    }
+    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
+      return decodePng(bytes, name);
+    }
+    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return decodeBmp(bytes, name);
+    fail(name, "not a PPM (P6 or P3), PNG or BMP file");
+  });
 }
 
 DrawingImageFile::Pixels DrawingImageFile::read(const std::string& filename) {
-  const auto file = openForReading(filename);
-  Pixels image;
-  std::string head;
-  if (readBinaryPpmDirect(file.get(), filename, image, head)) return image;
-  return decode(readRest(file.get(), filename, std::move(head)), filename);
+  return guarded(filename, [&]() -> Pixels {
+    const auto file = openForReading(filename);
+    Pixels image;
+    std::string head;
+    if (readBinaryPpmDirect(file.get(), filename, image, head)) return image;
+    return decode(readRest(file.get(), filename, std::move(head)), filename);
+  });
 }
 
 DrawingImageFile::Pixels DrawingImageFile::readPPM(const std::string& filename) {
-  const auto file = openForReading(filename);
-  Pixels image;
-  std::string head;
-  if (readBinaryPpmDirect(file.get(), filename, image, head)) return image;
-  const std::string bytes = readRest(file.get(), filename, std::move(head));
-  if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '6' && bytes[1] != '3')) {
-    fail(filename, "not a PPM file (P6 or P3)");
-  }
-  return decodePpm(bytes, filename);
+  return guarded(filename, [&]() -> Pixels {
+    const auto file = openForReading(filename);
+    Pixels image;
+    std::string head;
+    if (readBinaryPpmDirect(file.get(), filename, image, head)) return image;
+    const std::string bytes = readRest(file.get(), filename, std::move(head));
+    if (bytes.size() < 2 || bytes[0] != 'P' || (bytes[1] != '6' && bytes[1] != '3')) {
+      fail(filename, "not a PPM file (P6 or P3)");
+    }
+    return decodePpm(bytes, filename);
+  });
 }
 
 DrawingImageFile::Pixels DrawingImageFile::readPNG(const std::string& filename) {
-  const std::string bytes = readWholeFile(filename);
-  if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
-    fail(filename, "not a PNG file");
-  }
-  return decodePng(bytes, filename);
+  return guarded(filename, [&]() -> Pixels {
+    const std::string bytes = readWholeFile(filename);
+    if (bytes.size() < 8 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+      fail(filename, "not a PNG file");
+    }
+    return decodePng(bytes, filename);
+  });
 }
 
 DrawingImageFile::Pixels DrawingImageFile::readBMP(const std::string& filename) {
-  const std::string bytes = readWholeFile(filename);
-  if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') fail(filename, "not a BMP file");
-  return decodeBmp(bytes, filename);
+  return guarded(filename, [&]() -> Pixels {
+    const std::string bytes = readWholeFile(filename);
+    if (bytes.size() < 2 || bytes[0] != 'B' || bytes[1] != 'M') fail(filename, "not a BMP file");
+    return decodeBmp(bytes, filename);
+  });
 }

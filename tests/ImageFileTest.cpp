@@ -327,6 +327,16 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {pngHeader(40000, 40000) + chunk("IDAT", "x") + chunk("IEND", ""),
        "too small for the raster"},
       {validPng.substr(0, validPng.size() / 2), ""},
+      // The image decodes before these faults are reached: only a check of every chunk through
+      // the end chunk finds them.
+      {validPng.substr(0, validPng.size() - 16) +
+           static_cast<char>(validPng[validPng.size() - 16] ^ 1) +
+           validPng.substr(validPng.size() - 15),
+       "the checksum of chunk IDAT is wrong"},
+      {validPng.substr(0, validPng.size() - 12), "the file ends before its end chunk (IEND)"},
+      {validPng.substr(0, validPng.size() - 12) + chunk("tEXt", literal("a\0b")).substr(0, 11) +
+           "xxxx" + validPng.substr(validPng.size() - 12),
+       "the checksum of chunk tEXt is wrong"},
       {validPng.substr(0, 40), ""},
       {bmpHeader(60000, 60000), "too large"},
       {bmpHeader(1000, 1000), "ends before the raster"},
@@ -369,6 +379,28 @@ TEST_F(ImageFiles, BmpRowsInEitherOrder) {
   writeFile(dir / "bottom-up.bmp", bmpHeader(2, 2) + raster);
   EXPECT_EQ(DrawingFrame::read(dir / "top-down.bmp").pixelBuffer, firstRowOnTop);
   EXPECT_EQ(DrawingFrame::read(dir / "bottom-up.bmp").pixelBuffer, firstRowAtBottom);
+}
+
+// What is not an image file at all: a directory, and an endless stream, which is refused once it
+// has passed 256 MiB instead of filling the memory; imagediff ends with 2 on either.
+TEST_F(ImageFiles, DirectoriesAndEndlessStreamsAreRefused) {
+  struct Case {
+    std::string path, reason;
+  };
+  for (const Case& c : {Case{dir.path().string(), "is a directory"},
+                        Case{"/dev/zero", "not a regular file, and longer than 256 MiB"}}) {
+    SCOPED_TRACE(c.path);
+    try {
+      DrawingFrame::read(c.path);
+      ADD_FAILURE() << "read " << c.path;
+    } catch (const DrawingImageError& error) {
+      EXPECT_EQ(std::string(error.what()), c.path + ": " + c.reason);
+    }
+    ASSERT_TRUE(DrawingFrame(2, 2).savePNG(dir / "small.png"));
+    const ChildResult result = runChild({IMAGEDIFF_PATH, c.path, (dir / "small.png").string()});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "imagediff: " + c.path + ": " + c.reason + "\n");
+  }
 }
 
 TEST(DrawingFrame, HasTheWindowsPixelInterfaceWithoutAWindow) {
