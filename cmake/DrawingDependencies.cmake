@@ -1,5 +1,5 @@
-# Finds SDL2, GLM, libspng, libdeflate and zlib as the imported targets SDL2::SDL2, glm::glm,
-# spng::spng, libdeflate::libdeflate and ZLIB::ZLIB:
+# Finds SDL2, GLM, libspng, libjpeg, libdeflate and zlib as the imported targets SDL2::SDL2,
+# glm::glm, spng::spng, JPEG::JPEG, libdeflate::libdeflate and ZLIB::ZLIB:
 # through the packages' own CMake configs first, through pkg-config where a package ships no
 # config. Used both by the build and by the installed package config, so both resolve the
 # dependencies the same way. The build stops when one is missing; the package config
@@ -42,6 +42,8 @@ endif()
 drawing_from_pkg_config(glm::glm DRAWING_GLM glm "GLM not found (Debian: libglm-dev)")
 # libspng ships only a pkg-config file.
 drawing_from_pkg_config(spng::spng DRAWING_SPNG spng "libspng not found (Debian: libspng-dev)")
+# JPEG files are read through libjpeg-turbo.
+drawing_from_pkg_config(JPEG::JPEG DRAWING_JPEG libjpeg "libjpeg not found (Debian: libjpeg-dev)")
 # The PNG encoder's checksums: libdeflate's CRC-32 and Adler-32, zlib's joining of Adler-32s.
 drawing_from_pkg_config(libdeflate::libdeflate DRAWING_DEFLATE libdeflate
                         "libdeflate not found (Debian: libdeflate-dev)")

@@ -22,7 +22,9 @@
 #include <new>
 
 #include "DrawingImageError.h"
+#include "DrawingJpegFile.h"
 #include "DrawingPngEncoder.h"
+#include "DrawingTgaFile.h"
 
 namespace {
 
@@ -483,7 +485,10 @@ DrawingImageFile::Pixels DrawingImageFile::decode(const std::string& bytes,
       return decodePng(bytes, name);
     }
     if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return decodeBmp(bytes, name);
-    fail(name, "not a PPM (P6 or P3), PNG or BMP file");
+    if (DrawingJpegFile::looksLikeJpeg(bytes)) return DrawingJpegFile::decode(bytes, name);
+    // TGA has no signature: it is tried last, when its header is plausible.
+    if (DrawingTgaFile::looksLikeTga(bytes)) return DrawingTgaFile::decode(bytes, name);
+    fail(name, "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file");
   });
 }
 

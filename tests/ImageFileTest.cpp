@@ -226,6 +226,132 @@ TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
   }
 }
 
+// JPEG and TGA files written by netpbm, and the ones Debian's assimp-testmodels ships, read to
+// the pixels netpbm's own readers give (jpegtopnm decodes with the same libjpeg-turbo defaults;
+// tgatoppm is a reader of its own). TGA files keep their exact pixels.
+TEST_F(ImageFiles, JpegAndTgaReadAsNetpbmReadsThem) {
+  const DrawingFrame frame = randomFrame(45, 31, 21);
+  ASSERT_TRUE(frame.savePPM(dir / "source.ppm"));
+  const std::string source = (dir / "source.ppm").string();
+  convert({"ppmtopgm", source}, dir / "grey.pgm");
+  const auto netpbmPixels = [&](const std::vector<std::string>& command) {
+    const ChildResult decoded = runChild(command);
+    EXPECT_EQ(decoded.exitStatus, 0) << decoded.err;
+    std::vector<uint32_t> pixels = parsePpm(decoded.out).pixels;
+    for (uint32_t& pixel : pixels) pixel |= 0xFF000000;
+    return pixels;
+  };
+  // JPEG: colour, progressive, grey (read as three equal channels).
+  struct Case {
+    std::vector<std::string> write;
+    std::string name;
+  };
+  for (const Case& c : {Case{{"pnmtojpeg", source}, "colour.jpg"},
+                        Case{{"pnmtojpeg", "-progressive", source}, "progressive.jpg"},
+                        Case{{"pnmtojpeg", (dir / "grey.pgm").string()}, "grey.jpg"}}) {
+    SCOPED_TRACE(c.name);
+    convert(c.write, dir / c.name);
+    const std::string path = (dir / c.name).string();
+    const DrawingFrame read = DrawingFrame::read(path);
+    EXPECT_EQ(read.width, 45u);
+    EXPECT_EQ(read.pixelBuffer, netpbmPixels({"sh", "-c", "jpegtopnm \"$0\" | ppmtoppm", path}));
+  }
+  // TGA: true colour raw and run-length encoded, colour-mapped, grey; the exact pixels.
+  for (const Case& c : {Case{{"ppmtotga", "-rgb", "-norle", source}, "raw.tga"},
+                        Case{{"ppmtotga", "-rgb", source}, "rle.tga"},
+                        Case{{"pamtotga", "-cmap", (dir / "few.ppm").string()}, "mapped.tga"},
+                        Case{{"pamtotga", "-mono", (dir / "grey.pgm").string()}, "grey.tga"}}) {
+    SCOPED_TRACE(c.name);
+    if (c.name == "mapped.tga") {
+      DrawingFrame few(9, 4);
+      for (size_t i = 0; i < few.pixelBuffer.size(); ++i) {
+        few.pixelBuffer[i] = i % 3 == 0 ? 0xFFFF0000u : 0xFF0000FFu;
+      }
+      ASSERT_TRUE(few.savePPM(dir / "few.ppm"));
+    }
+    convert(c.write, dir / c.name);
+    const std::string path = (dir / c.name).string();
+    EXPECT_EQ(DrawingFrame::read(path).pixelBuffer, netpbmPixels({"tgatoppm", path}));
+  }
+  EXPECT_EQ(DrawingFrame::read(dir / "raw.tga").pixelBuffer, opaque(frame.pixelBuffer));
+  EXPECT_EQ(DrawingFrame::read(dir / "rle.tga").pixelBuffer, opaque(frame.pixelBuffer));
+
+  // Files nobody here wrote.
+  const std::string models = "/usr/share/assimp/models/";
+  for (const std::string file : {"SMD/holygrail.tga", "Collada/duckCM.tga", "X/top.tga",
+                                 "LWO/LWO2/MappingModes/earthSpherical.jpg", "IQM/Body.jpg"}) {
+    SCOPED_TRACE(file);
+    const std::string path = models + file;
+    ASSERT_TRUE(fs::exists(path)) << "install assimp-testmodels";
+    const bool jpeg = file.size() > 4 && file.substr(file.size() - 4) == ".jpg";
+    const std::vector<uint32_t> expected =
+        jpeg ? netpbmPixels({"sh", "-c", "jpegtopnm \"$0\" | ppmtoppm", path})
+             : netpbmPixels({"tgatoppm", path});
+    const DrawingFrame read = DrawingFrame::read(path);
+    if (read.pixelBuffer.size() == expected.size()) {
+      std::vector<uint32_t> opaqueRead = read.pixelBuffer;
+      for (uint32_t& pixel : opaqueRead) pixel |= 0xFF000000;  // netpbm's pictures have no alpha
+      EXPECT_EQ(opaqueRead, expected);
+    } else {
+      ADD_FAILURE() << read.pixelBuffer.size() << " pixels, netpbm " << expected.size();
+    }
+  }
+
+  // A JPEG cut short is refused (the decoder would fill the rest with grey).
+  const std::string whole = readFile(dir / "colour.jpg");
+  writeFile(dir / "cut.jpg", whole.substr(0, whole.size() / 2));
+  EXPECT_THROW(DrawingFrame::read(dir / "cut.jpg"), DrawingImageError);
+}
+
+// Hand-made TGA files for what netpbm does not write: rows from the top and from the right,
+// 16-bit colours with their attribute bit as alpha, 32-bit with and without alpha bits, and
+// run-length data that runs past the image.
+TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
+  const auto header = [](uint8_t type, uint16_t width, uint16_t height, uint8_t depth,
+                         uint8_t descriptor) {
+    std::string bytes(18, '\0');
+    bytes[2] = static_cast<char>(type);
+    bytes[12] = static_cast<char>(width & 0xFF);
+    bytes[13] = static_cast<char>(width >> 8);
+    bytes[14] = static_cast<char>(height & 0xFF);
+    bytes[15] = static_cast<char>(height >> 8);
+    bytes[16] = static_cast<char>(depth);
+    bytes[17] = static_cast<char>(descriptor);
+    return bytes;
+  };
+  // Four 24-bit pixels in file order: blue, green, red, white.
+  const std::string four = literal("\xFF\x00\x00\x00\xFF\x00\x00\x00\xFF\xFF\xFF\xFF");
+  const uint32_t blue = 0xFF0000FF, green = 0xFF00FF00, red = 0xFFFF0000, white = 0xFFFFFFFF;
+  struct Case {
+    std::string bytes;
+    std::vector<uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      {header(2, 2, 2, 24, 0x00) + four, {red, white, blue, green}},  // from the bottom
+      {header(2, 2, 2, 24, 0x20) + four, {blue, green, red, white}},  // from the top
+      {header(2, 2, 2, 24, 0x30) + four, {green, blue, white, red}},  // top, from the right
+      {header(2, 2, 1, 16, 0x01) + literal("\x1F\x80\xE0\x03"),       // A1R5G5B5, alpha bit
+       {0xFF0000FF, 0x0000FF00}},
+      {header(2, 2, 1, 16, 0x00) + literal("\x1F\x00\xE0\x03"),  // no alpha bits: opaque
+       {0xFF0000FF, 0xFF00FF00}},
+      {header(2, 1, 1, 32, 0x28) + literal("\x10\x20\x30\x40"), {0x40302010}},
+      {header(2, 1, 1, 32, 0x20) + literal("\x10\x20\x30\x40"), {0xFF302010}},
+      // A run of three, then a raw packet of one.
+      {header(10, 4, 1, 24, 0x20) + literal("\x82\x00\x00\xFF\x00\xFF\xFF\xFF"),
+       {red, red, red, white}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.substr(0, 18).size());
+    EXPECT_EQ(DrawingImageFile::decode(c.bytes, "case.tga").pixels, c.pixels);
+  }
+  for (const std::string& bad :
+       {header(10, 2, 1, 24, 0x20) + literal("\x82\x00\x00\xFF"),     // a run of 3 in 2 pixels
+        header(2, 2, 2, 24, 0x20) + four.substr(0, 9),                // raster cut short
+        header(10, 4, 1, 24, 0x20) + literal("\x81\x00\x00\xFF")}) {  // data ends early
+    EXPECT_THROW(DrawingImageFile::decode(bad, "bad.tga"), DrawingImageError);
+  }
+}
+
 TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
   struct Case {
     std::string bytes;
@@ -308,8 +434,8 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
     std::string reason;  // a part of the message
   };
   const std::vector<Case> cases = {
-      {"", "not a PPM (P6 or P3), PNG or BMP file"},
-      {"GIF89a", "not a PPM (P6 or P3), PNG or BMP file"},
+      {"", "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file"},
+      {"GIF89a", "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file"},
       {"P6\n100000 100000\n255\n\x01\x02\x03", "too large"},
       {"P6\n3000000000 1\n255\n", "too large"},
       {"P6\n99999999999999999999 1\n255\n", "too large"},

@@ -1,0 +1,111 @@
+#include "DrawingJpegFile.h"
+
+// clang-format off
+#include <cstdio>  // jpeglib.h needs FILE and size_t declared first
+#include <jpeglib.h>
+// clang-format on
+
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+
+#include "DrawingImageError.h"
+
+namespace {
+
+// libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
+// the decoding function with the message kept. Warnings about the data (a file cut short, a
+// damaged stream) are kept too, and make the decode fail.
+struct ErrorManager {
+  jpeg_error_mgr base;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool warned;
+};
+
+void onError(j_common_ptr decoder) {
+  auto* errors = reinterpret_cast<ErrorManager*>(decoder->err);
+  (*decoder->err->format_message)(decoder, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void onMessage(j_common_ptr decoder, int level) {
+  auto* errors = reinterpret_cast<ErrorManager*>(decoder->err);
+  if (level < 0 && !errors->warned) {  // a warning about the data
+    (*decoder->err->format_message)(decoder, errors->message);
+    errors->warned = true;
+  }
+}
+
+// The most pixels a byte of JPEG data can stand for here: far more than any real picture needs
+// (a flat 2048 × 1024 picture takes about 30 KB), and a bound on what a tiny file can make the
+// reader allocate.
+constexpr unsigned long long kMaxPixelsPerByte = 4096;
+
+// Decodes into `image`; an empty string on success, else the reason. No C++ object is made or
+// destroyed between setjmp and a jump back to it: `image` lives in the caller.
+std::string decodeInto(const std::string& bytes, DrawingImageFile::Pixels& image) {
+  jpeg_decompress_struct decoder{};
+  ErrorManager errors{};
+  decoder.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = onError;
+  errors.base.emit_message = onMessage;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_decompress(&decoder);
+    return errors.message;
+  }
+  jpeg_create_decompress(&decoder);
+  jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char*>(bytes.data()),
+               static_cast<unsigned long>(bytes.size()));
+  jpeg_read_header(&decoder, TRUE);
+  const unsigned long long width = decoder.image_width, height = decoder.image_height;
+  if (width == 0 || height == 0) {
+    jpeg_destroy_decompress(&decoder);
+    return "the image has no pixels";
+  }
+  if (width * height > DrawingImageFile::kMaxPixels) {
+    jpeg_destroy_decompress(&decoder);
+    return "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; at most 2147483647 pixels)";
+  }
+  if (width * height > kMaxPixelsPerByte * bytes.size()) {
+    jpeg_destroy_decompress(&decoder);
+    return "the file is too small for the raster its header announces";
+  }
+  if (decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK) {
+    jpeg_destroy_decompress(&decoder);
+    return "CMYK JPEG files are not read";
+  }
+  // Blue, green, red, alpha bytes: on a little-endian machine, packed 0xAARRGGBB pixels.
+  decoder.out_color_space = JCS_EXT_BGRA;
+  jpeg_start_decompress(&decoder);
+  image.width = decoder.output_width;
+  image.height = decoder.output_height;
+  image.pixels.resize(image.width * image.height);
+  while (decoder.output_scanline < decoder.output_height) {
+    JSAMPROW row = reinterpret_cast<JSAMPROW>(image.pixels.data() +
+                                              size_t{decoder.output_scanline} * image.width);
+    jpeg_read_scanlines(&decoder, &row, 1);
+  }
+  jpeg_finish_decompress(&decoder);
+  jpeg_destroy_decompress(&decoder);
+  if (errors.warned) return errors.message;
+  return std::string();
+}
+
+}  // namespace
+
+bool DrawingJpegFile::looksLikeJpeg(const std::string& bytes) {
+  return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xD8 &&
+         static_cast<unsigned char>(bytes[2]) == 0xFF;
+}
+
+DrawingImageFile::Pixels DrawingJpegFile::decode(const std::string& bytes,
+                                                 const std::string& name) {
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as BGRA bytes");
+  DrawingImageFile::Pixels image;
+  const std::string failure = decodeInto(bytes, image);
+  if (!failure.empty()) throw DrawingImageError(name, failure);
+  return image;
+}

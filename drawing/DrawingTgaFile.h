@@ -1,0 +1,19 @@
+#pragma once
+
+// Reading Truevision TGA files, the texture format many models ship with: uncompressed and
+// run-length encoded; true colour (15, 16, 24 or 32 bits), grey (8 bits) and colour-mapped (8
+// or 16-bit indices into a map of 15 to 32-bit colours); rows from the bottom or the top, and
+// from the left or the right. Pixels come as packed 0xAARRGGBB: with the file's alpha where its
+// header gives the alpha bits, opaque otherwise.
+
+#include <string>
+
+#include "DrawingImageFile.h"
+
+class DrawingTgaFile {
+ public:
+  // True when the first 18 bytes are a plausible TGA header (the format has no signature).
+  static bool looksLikeTga(const std::string& bytes);
+  // Throws DrawingImageError naming `name` and the reason.
+  static DrawingImageFile::Pixels decode(const std::string& bytes, const std::string& name);
+};
