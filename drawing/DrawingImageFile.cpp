@@ -134,7 +134,6 @@ void widenRgbScalar(const unsigned char* in, uint32_t* out, size_t count) {
 }
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
-// NOLINTBEGIN(portability-simd-intrinsics): chosen at run time, with the scalar loop beside.
 // Four pixels a step: one byte shuffle puts each triple in its pixel's place (blue lowest), and
 // alpha is set. A step loads 16 bytes and uses 12, and stores 16 bytes at 4i while later steps
 // read from 3i + 12 of the input onwards; with the input at `count` pixels' bytes into the output
@@ -152,7 +151,6 @@ __attribute__((target("ssse3"))) void widenRgbSsse3(const unsigned char* in, uin
   }
   widenRgbScalar(in + 3 * i, out + i, count - i);
 }
-// NOLINTEND(portability-simd-intrinsics)
 #endif
 
 void widenRgb(const unsigned char* in, uint32_t* out, size_t count) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -33,53 +35,63 @@ struct Material {
 // directory, say) throws, naming the file and, when another file named it, that file and line.
 class FileText {
  public:
+  // Only regular files are read (a device such as /dev/zero never ends); UTF-16 text is refused.
   FileText(const std::string& path, const std::string& from, size_t line) {
-    const auto failed = [&](int error) {
-      const std::string reason = std::strerror(error);
+    const auto failedAs = [&](const std::string& reason) {
       if (from.empty()) return DrawingModelError(path, 0, reason);
       return DrawingModelError(from, line, "cannot read " + path + ": " + reason);
     };
     const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw failed(errno);
+    if (descriptor < 0) throw failedAs(std::strerror(errno));
     struct stat info {};
-    if (fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    std::string problem;
+    if (fstat(descriptor, &info) != 0) {
+      problem = std::strerror(errno);
+    } else if (S_ISDIR(info.st_mode)) {
+      problem = std::strerror(EISDIR);
+    } else if (!S_ISREG(info.st_mode)) {
+      problem = "not a regular file";
+    } else if (info.st_size > 0) {
       void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
                           MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
       if (mapped != MAP_FAILED) {
-        ::close(descriptor);
         mapped_ = mapped;
         size_ = static_cast<size_t>(info.st_size);
-        return;
+      } else {
+        problem = std::strerror(errno);
       }
-    }
-    char block[65536];
-    for (;;) {
-      const ssize_t got = ::read(descriptor, block, sizeof block);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        const int error = errno;
-        ::close(descriptor);
-        throw failed(error);
-      }
-      if (got == 0) break;
-      read_.append(block, static_cast<size_t>(got));
     }
     ::close(descriptor);
+    if (problem.empty() && utf16()) problem = "UTF-16 text is not read; save the file as UTF-8";
+    if (!problem.empty()) {
+      if (mapped_ != nullptr) munmap(mapped_, size_);
+      throw failedAs(problem);
+    }
+  }
+  // UTF-16 text (a byte-order mark FF FE or FE FF) is refused: its every other byte is zero.
+  bool utf16() const {
+    const std::string_view text = whole();
+    return text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
   }
   FileText(const FileText&) = delete;
   FileText& operator=(const FileText&) = delete;
   ~FileText() {
     if (mapped_ != nullptr) munmap(mapped_, size_);
   }
+  // The text, after a UTF-8 byte-order mark if it starts with one.
   std::string_view view() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
-                              : std::string_view(read_);
+    std::string_view text = whole();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    return text;
   }
 
  private:
+  std::string_view whole() const {
+    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
+                              : std::string_view();
+  }
   void* mapped_ = nullptr;
   size_t size_ = 0;
-  std::string read_;
 };
 
 // One statement: its keyword and the words after it, read from a line with the comment removed.
@@ -106,10 +118,12 @@ class Statement {
   size_t arguments() const { return words_.size() - 1; }
   std::string_view argument(size_t i) const { return words_[i + 1]; }
   // The rest of the line after the keyword, for names that may contain spaces.
-  std::string rest() const {
+  std::string rest() const { return restFrom(0); }
+  // The words from argument `first` on, joined by single spaces.
+  std::string restFrom(size_t first) const {
     std::string text;
-    for (size_t i = 1; i < words_.size(); ++i) {
-      if (i > 1) text += ' ';
+    for (size_t i = first + 1; i < words_.size(); ++i) {
+      if (i > first + 1) text += ' ';
       text += words_[i];
     }
     return text;
@@ -160,6 +174,24 @@ void forEachStatement(std::string_view text, const std::string& file, Each each)
   }
 }
 
+// What the loader assumed where a file left something out or named what is not there: a warning
+// "file:line: reason" in the model's list, or, when loading strictly, the error it stands for.
+class Reporter {
+ public:
+  Reporter(std::vector<std::string>& warnings, bool strict)
+      : warnings_(warnings), strict_(strict) {}
+  void warn(const std::string& file, size_t line, const std::string& reason) const {
+    if (strict_) throw DrawingModelError(file, line, reason);
+    warnings_.push_back(line == 0 ? file + ": " + reason
+                                  : file + ":" + std::to_string(line) + ": " + reason);
+  }
+  bool strict() const { return strict_; }
+
+ private:
+  std::vector<std::string>& warnings_;
+  bool strict_;
+};
+
 // The materials of the MTL files, by name, as indices into the model's list.
 using MaterialIndex = std::map<std::string, size_t>;
 
@@ -175,43 +207,89 @@ bool optionalNumber(const Statement& statement, size_t i, float& value) {
   }
 }
 
+// The file a name in an MTL or OBJ file refers to: relative to the referring file's folder unless
+// absolute, with "\\" read as a separator (files written on Windows).
+std::string resolveName(const std::filesystem::path& folder, std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return (folder / name).lexically_normal().string();
+}
+
+// The file name of a texture statement: what follows its options (-s 1 1 1, -clamp on, ...),
+// spaces included.
+std::string textureName(const Statement& statement) {
+  static const std::map<std::string_view, size_t> kOptionValues = {
+      {"-blendu", 1},  {"-blendv", 1}, {"-boost", 1}, {"-cc", 1},   {"-clamp", 1},
+      {"-imfchan", 1}, {"-texres", 1}, {"-bm", 1},    {"-type", 1}, {"-mm", 2},
+      {"-o", 3},       {"-s", 3},      {"-t", 3}};
+  size_t i = 0;
+  while (i < statement.arguments()) {
+    const auto option = kOptionValues.find(statement.argument(i));
+    if (option == kOptionValues.end()) break;
+    ++i;
+    // -o, -s and -t take one to three numbers.
+    for (size_t taken = 0; taken < option->second && i < statement.arguments(); ++taken) {
+      const std::string_view value = statement.argument(i);
+      if (option->second == 3 && taken > 0) {
+        float number = 0;
+        const auto [end, error] =
+            std::from_chars(value.data(), value.data() + value.size(), number);
+        if (error != std::errc() || end != value.data() + value.size()) break;
+      }
+      ++i;
+    }
+  }
+  return statement.restFrom(i);
+}
+
 void loadMaterials(const std::string& path, const std::string& from, size_t line,
-                   MaterialIndex& index, DrawingModel& model) {
-  const FileText file(path, from, line);
-  const std::string_view text = file.view();
+                   MaterialIndex& index, DrawingModel& model, const Reporter& reporter) {
+  std::unique_ptr<FileText> file;
+  try {
+    file = std::make_unique<FileText>(path, from, line);
+  } catch (const DrawingModelError& error) {
+    reporter.warn(from, line, error.reason());
+    return;
+  }
+  const std::string_view text = file->view();
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   size_t current = SIZE_MAX;
   forEachStatement(text, path, [&](const Statement& statement) {
     const std::string_view keyword = statement.keyword();
     if (keyword == "newmtl") {
-      statement.needArguments(1);
+      if (statement.arguments() == 0) {
+        reporter.warn(path, statement.line(), "'newmtl' needs 1 values");
+      }
       const std::string name = statement.rest();
       const auto [found, added] = index.emplace(name, model.materials.size());
-      if (added) {
-        DrawingModel::Material material;
-        material.name = name;
-        model.materials.push_back(std::move(material));
-      }
+      if (added) model.materials.emplace_back();
       current = found->second;
-      model.materials[current].diffuse = glm::vec3(1.0f);
+      // A material defined again starts afresh.
+      model.materials[current] = DrawingModel::Material();
+      model.materials[current].name = name;
     } else if (current == SIZE_MAX) {
-      statement.fail("'" + std::string(keyword) + "' before any 'newmtl'");
+      reporter.warn(path, statement.line(), "'" + std::string(keyword) + "' before any 'newmtl'");
     } else if (keyword == "Kd") {
-      statement.needArguments(3);
+      // "Kd r" alone stands for a grey: green and blue as red.
+      statement.needArguments(1);
+      const float red = statement.number(0);
+      if (statement.arguments() == 2) statement.needArguments(3);
       model.materials[current].diffuse =
-          glm::vec3(statement.number(0), statement.number(1), statement.number(2));
+          statement.arguments() >= 3 ? glm::vec3(red, statement.number(1), statement.number(2))
+                                     : glm::vec3(red);
     } else if (keyword == "map_Kd") {
       statement.needArguments(1);
-      // Options (-s, -o ...) come first; the file name is the last word.
-      const std::string name(statement.argument(statement.arguments() - 1));
-      if (model.textures.count(name) == 0) {
+      const std::string file = resolveName(folder, textureName(statement));
+      if (model.textures.count(file) == 0) {
         try {
-          model.textures.emplace(name, DrawingFrame::read((folder / name).string()));
+          model.textures.emplace(file, DrawingFrame::read(file));
         } catch (const DrawingImageError& error) {
-          statement.fail("the texture cannot be read: " + std::string(error.what()));
+          reporter.warn(path, statement.line(),
+                        "the texture cannot be read: " + std::string(error.what()));
+          model.materials[current].texture.clear();
+          return;
         }
       }
-      model.materials[current].texture = name;
+      model.materials[current].texture = file;
     } else if (keyword == "Ks") {
       DrawingModel::Material& material = model.materials[current];
       for (int i = 0; i < 3; ++i) {
@@ -269,8 +347,9 @@ struct LeaveToSerial {};
 
 class GeometryReader {
  public:
-  GeometryReader(MeshLists lists, const std::string& file, const char* end)
-      : model_(lists), file_(file), end_(end) {}
+  GeometryReader(MeshLists lists, const std::string& file, const char* end,
+                 const Reporter* reporter)
+      : model_(lists), file_(file), end_(end), reporter_(reporter) {}
 
   // For a chunk that does not start the file: the values before it are not known yet, so an
   // index beyond this chunk's own is taken as it stands, and what it needs of the values before
@@ -291,20 +370,35 @@ class GeometryReader {
     model_.positions.emplace_back(xyz[0], xyz[1], xyz[2]);
     return skipWords(at);
   }
+  // A texture point: one number or two (more are ignored). A malformed one is a warning, and
+  // stands as (0, 0).
   const char* texturePoint(const char* at) {
-    if (!nextWord(at)) fail("'vt' needs 1 values");
-    const float u = number();
-    const float v = nextWord(at) ? number() : 0.0f;
-    model_.texturePoints.emplace_back(u, v);
+    try {
+      if (!nextWord(at)) fail("'vt' needs 1 values");
+      const float u = number();
+      const float v = nextWord(at) ? number() : 0.0f;
+      model_.texturePoints.emplace_back(u, v);
+    } catch (const DrawingModelError& error) {
+      tolerate(error);
+      model_.texturePoints.emplace_back(0.0f, 0.0f);
+    }
     return skipWords(at);
   }
+  // A normal: three numbers. A malformed one is a warning, and no corner uses it: corners that
+  // name it get -1, for the renderer to compute a normal.
   const char* normal(const char* at) {
-    float xyz[3];
-    for (float& value : xyz) {
-      if (!nextWord(at)) fail("'vn' needs 3 values");
-      value = number();
+    try {
+      float xyz[3];
+      for (float& value : xyz) {
+        if (!nextWord(at)) fail("'vn' needs 3 values");
+        value = number();
+      }
+      model_.normals.emplace_back(xyz[0], xyz[1], xyz[2]);
+    } catch (const DrawingModelError& error) {
+      tolerate(error);
+      badNormals_.push_back(static_cast<int32_t>(model_.normals.size()));
+      model_.normals.emplace_back(0.0f, 0.0f, 0.0f);
     }
-    model_.normals.emplace_back(xyz[0], xyz[1], xyz[2]);
     return skipWords(at);
   }
   // A face: its corners, made into a fan of triangles from the first as they are read.
@@ -320,6 +414,10 @@ class GeometryReader {
         while (at < end_ && classOf(*at) == kWordChar) ++at;
         wordEnd_ = at;
         corner = generalCorner();
+      }
+      if (!badNormals_.empty() &&
+          std::binary_search(badNormals_.begin(), badNormals_.end(), corner.normal)) {
+        corner.normal = -1;
       }
       if (count == 0) {
         first = corner;
@@ -418,16 +516,18 @@ class GeometryReader {
       const size_t second = after.find('/');
       const std::string_view texture = after.substr(0, second);
       if (!texture.empty()) {
-        corner.texturePoint = resolve(texture, model_.texturePoints.size(), "texture point");
+        corner.texturePoint = resolve(texture, model_.texturePoints.size(), "texture point", true);
       }
       if (second != std::string_view::npos && second + 1 < after.size()) {
-        corner.normal = resolve(after.substr(second + 1), model_.normals.size(), "normal");
+        corner.normal = resolve(after.substr(second + 1), model_.normals.size(), "normal", true);
       }
     }
     return corner;
   }
   // An OBJ index (from 1, or negative from the end) as a position in a list of `count`.
-  int32_t resolve(std::string_view word, size_t count, const char* what) const {
+  // With `tolerated`, a reference past the list is a warning and resolves to -1 (none).
+  int32_t resolve(std::string_view word, size_t count, const char* what,
+                  bool tolerated = false) const {
     long long index = 0;
     const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), index);
     if (word.empty() || error != std::errc() || stop != word.data() + word.size()) {
@@ -436,6 +536,12 @@ class GeometryReader {
     const long long resolved = index < 0 ? static_cast<long long>(count) + index : index - 1;
     if (index == 0 || resolved < 0 || resolved >= static_cast<long long>(count) ||
         resolved > INT32_MAX) {
+      if (tolerated && need_ == nullptr && reporter_ != nullptr && !reporter_->strict()) {
+        reporter_->warn(file_, line_,
+                        "the face refers to " + std::string(what) + " " + std::string(word) +
+                            ", but " + std::to_string(count) + " are defined");
+        return -1;
+      }
       fail("the face refers to " + std::string(what) + " " + std::string(word) + ", but " +
            std::to_string(count) + " are defined");
     }
@@ -445,12 +551,19 @@ class GeometryReader {
     if (need_ != nullptr) throw LeaveToSerial();
     throw DrawingModelError(file_, line_, reason);
   }
+  // A malformed texture point or normal: a warning, or the error itself when loading strictly.
+  void tolerate(const DrawingModelError& error) const {
+    if (reporter_ == nullptr) throw error;
+    reporter_->warn(file_, line_, error.reason());
+  }
 
   MeshLists model_;
   std::array<long long, 3>* need_ = nullptr;
   const std::string& file_;
   size_t line_ = 0;
   const char* end_;
+  const Reporter* reporter_;
+  std::vector<int32_t> badNormals_;  // indices of malformed normals, ascending
   const char* word_ = nullptr;
   const char* wordEnd_ = nullptr;
 };
@@ -492,8 +605,9 @@ void buildTriangles(DrawingModel& model) {
   std::vector<Colour> colours;
   colours.reserve(model.materials.size());
   for (const DrawingModel::Material& material : model.materials) {
+    // Kd is 0-1; values outside it are clamped before scaling to the Colour's 0-255.
     const auto channel = [](float value) {
-      return static_cast<int32_t>(std::lround(value * 255.0f));
+      return static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
     };
     colours.emplace_back(material.name, channel(material.diffuse.x), channel(material.diffuse.y),
                          channel(material.diffuse.z));
@@ -543,6 +657,7 @@ const char* lineEndFrom(const char* from, const char* textEnd) {
 struct ReadingState {
   const std::string& objPath;
   std::filesystem::path folder;
+  Reporter reporter;
   MaterialIndex materials;
   int32_t material = -1;
 };
@@ -553,7 +668,7 @@ size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin,
                     size_t firstLine) {
   GeometryReader geometry(MeshLists{model.positions, model.texturePoints, model.normals,
                                     model.corners, model.materialOf},
-                          state.objPath, end);
+                          state.objPath, end, &state.reporter);
   std::vector<std::string_view> words;
   size_t number = firstLine - 1;
   for (const char* lineStart = begin; lineStart < end;) {
@@ -592,15 +707,21 @@ size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin,
     } else if (keyword == "mtllib") {
       statement.needArguments(1);
       for (size_t i = 0; i < statement.arguments(); ++i) {
-        loadMaterials((state.folder / std::string(statement.argument(i))).string(), state.objPath,
-                      statement.line(), state.materials, model);
+        loadMaterials(resolveName(state.folder, std::string(statement.argument(i))), state.objPath,
+                      statement.line(), state.materials, model, state.reporter);
       }
     } else if (keyword == "usemtl") {
       statement.needArguments(1);
       const std::string name = statement.rest();
-      const auto found = state.materials.find(name);
+      auto found = state.materials.find(name);
       if (found == state.materials.end()) {
-        statement.fail("the material '" + name + "' is not defined");
+        // Drawn with the format's default material: white.
+        state.reporter.warn(state.objPath, statement.line(),
+                            "the material '" + name + "' is not defined");
+        found = state.materials.emplace(name, model.materials.size()).first;
+        DrawingModel::Material material;
+        material.name = name;
+        model.materials.push_back(std::move(material));
       }
       state.material = static_cast<int32_t>(found->second);
     } else if (keyword == "o" || keyword == "g") {
@@ -645,7 +766,7 @@ struct LaterPart {
       reserveLarge(texturePoints, bytes / 96);
       reserveLarge(normals, bytes / 96);
       GeometryReader geometry(MeshLists{positions, texturePoints, normals, corners, materialOf},
-                              objPath, end);
+                              objPath, end, nullptr);
       geometry.deferChecks(&need);
       std::vector<std::string_view> words;
       int32_t material = -1, materialEvents = 0;
@@ -754,7 +875,11 @@ DrawingModel DrawingModel::load(const std::string& objPath, const Options& optio
   reserveLarge(model.positions, firstPart / 96);
   reserveLarge(model.texturePoints, firstPart / 96);
   reserveLarge(model.normals, firstPart / 96);
-  ReadingState state{objPath, std::filesystem::path(objPath).parent_path(), {}, -1};
+  ReadingState state{objPath,
+                     std::filesystem::path(objPath).parent_path(),
+                     Reporter(model.warnings, options.strict),
+                     {},
+                     -1};
   const char* const begin = text.data();
   const char* const end = begin + text.size();
 

@@ -56,6 +56,8 @@ class DrawingModel {
     // 2 or more: a large file (4 MiB or more) is read in two parts, the second on a thread of
     // its own; the result, and every message, are those of reading it on one thread.
     unsigned threads = 1;
+    // Each warning (see `warnings`) is a DrawingModelError instead.
+    bool strict = false;
   };
 
   std::vector<glm::vec3> positions;
@@ -73,6 +75,11 @@ class DrawingModel {
   std::map<std::string, DrawingFrame> textures;
   // "file:line: statement" for each statement that was skipped.
   std::vector<std::string> skipped;
+  // "file:line: reason" for each thing the loader assumed where a file named what is not there
+  // or left something out: an undefined material (drawn white), an MTL file or texture that
+  // cannot be read (the triangles keep their colour), a malformed texture point or normal, or a
+  // face's reference to one that does not exist (none used: (0, 0), or -1 in the mesh).
+  std::vector<std::string> warnings;
 
   static DrawingModel load(const std::string& objPath);
   static DrawingModel load(const std::string& objPath, const Options& options);

@@ -5,4 +5,5 @@ DrawingModelError::DrawingModelError(const std::string& file, size_t line,
     : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
                          reason),
       file_(file),
-      line_(line) {}
+      line_(line),
+      reason_(reason) {}

@@ -15,8 +15,11 @@ class DrawingModelError : public std::runtime_error {
 
   const std::string& file() const { return file_; }
   size_t line() const { return line_; }
+  // The reason alone, without the file and line.
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string file_;
   size_t line_;
+  std::string reason_;
 };

@@ -302,7 +302,6 @@ uint64_t sumMagnitudesScalar(const unsigned char* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) sum += bytes[i] < 128 ? bytes[i] : 256u - bytes[i];
   return sum;
 }
-// NOLINTBEGIN(portability-simd-intrinsics): chosen at run time, with a portable path beside.
 #if defined(__SSE2__)
 uint64_t sumMagnitudesSse2(const unsigned char* bytes, size_t n) {
   const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
@@ -331,7 +330,6 @@ DRAWING_AVX2 uint64_t sumMagnitudesAvx2(const unsigned char* bytes, size_t n) {
   return lanes[0] + lanes[1] + lanes[2] + lanes[3] + sumMagnitudesScalar(bytes + i, n - i);
 }
 #endif
-// NOLINTEND(portability-simd-intrinsics)
 
 template <bool kAvx2>
 DRAWING_INLINE uint64_t sumMagnitudes(const unsigned char* bytes, size_t n) {

@@ -39,10 +39,12 @@ class ModelLoading : public ::testing::Test {
     ASSERT_TRUE(texture.savePNG(dir / "crate.png"));
   }
 
-  DrawingModel load(const std::string& obj) {
+  DrawingModel load(const std::string& obj, const DrawingModel::Options& options = {}) {
     writeFile(dir / "scene.obj", obj);
-    return DrawingModel::load((dir / "scene.obj").string());
+    return DrawingModel::load((dir / "scene.obj").string(), options);
   }
+  // Textures are keyed by the file they resolve to.
+  std::string crate() const { return (dir / "crate.png").string(); }
 
   TempDir dir;
 };
@@ -77,9 +79,9 @@ TEST_F(ModelLoading, ReadsEveryFaceFormQuadsAndRelativeIndices) {
   EXPECT_EQ(model.triangles[0].colour.blue, 13);
   EXPECT_EQ(model.textureOf[0], "");
   EXPECT_EQ(model.triangles[4].colour.name, "crate");
-  EXPECT_EQ(model.textureOf[4], "crate.png");
-  ASSERT_EQ(model.textures.count("crate.png"), 1u);
-  EXPECT_EQ(model.textures.at("crate.png").getPixelColour(3, 1), 0xFF000008u);
+  EXPECT_EQ(model.textureOf[4], crate());
+  ASSERT_EQ(model.textures.count(crate()), 1u);
+  EXPECT_EQ(model.textures.at(crate()).getPixelColour(3, 1), 0xFF000008u);
   EXPECT_TRUE(model.skipped.empty());
 }
 
@@ -124,7 +126,9 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.objText);
     try {
-      load(c.objText);
+      DrawingModel::Options strict;
+      strict.strict = true;
+      load(c.objText, strict);
       ADD_FAILURE() << "loaded a bad model";
     } catch (const DrawingModelError& error) {
       EXPECT_EQ(std::string(error.what()), c.message);
@@ -154,12 +158,12 @@ TEST_F(ModelLoading, MaterialsFromSeveralFilesAndTheirDefaults) {
   struct Expected {
     const char* name;
     int red, green, blue;
-    const char* texture;
+    std::string texture;
   };
   // A material with a texture and no Kd is white, so the texture shows as it is; one with
   // neither is white too (the format's default diffuse colour is 1 1 1).
   const Expected expected[] = {{"plain", 0, 128, 255, ""},
-                               {"textured", 255, 255, 255, "crate.png"},
+                               {"textured", 255, 255, 255, crate()},
                                {"bare", 255, 255, 255, ""}};
   for (size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE(expected[i].name);
@@ -216,7 +220,7 @@ TEST_F(ModelLoading, TheMeshKeepsIndicesNormalsMaterialsAndGroups) {
     ASSERT_EQ(model.materials.size(), 4u);
     EXPECT_EQ(model.materials[0].name, "red wall");
     EXPECT_EQ(model.materials[1].name, "crate");
-    EXPECT_EQ(model.materials[1].texture, "crate.png");
+    EXPECT_EQ(model.materials[1].texture, crate());
     const DrawingModel::Material& shiny = model.materials[2];
     EXPECT_EQ(shiny.name, "shiny");
     EXPECT_EQ(shiny.diffuse, glm::vec3(0.5f, 0.25f, 1.0f));
@@ -239,7 +243,7 @@ TEST_F(ModelLoading, TheMeshKeepsIndicesNormalsMaterialsAndGroups) {
     if (triangles) {
       EXPECT_EQ(model.triangles[3].vertices[2], glm::vec3(1, 1, 0));
       EXPECT_EQ(model.triangles[1].colour.red, 128);
-      EXPECT_EQ(model.textureOf[3], "crate.png");
+      EXPECT_EQ(model.textureOf[3], crate());
     }
   }
 }
