@@ -351,6 +351,10 @@ class GeometryReader {
                  const Reporter* reporter)
       : model_(lists), file_(file), end_(end), reporter_(reporter) {}
 
+  // Faces of more than three corners, as (first triangle, corners): split into a fan as they are
+  // read, and looked at again once every position is known (see triangulatePolygons).
+  const std::vector<std::pair<size_t, size_t>>& polygons() const { return polygons_; }
+
   // For a chunk that does not start the file: the values before it are not known yet, so an
   // index beyond this chunk's own is taken as it stands, and what it needs of the values before
   // the chunk is kept in `need` (position, texture point, normal) to be checked once they are
@@ -430,6 +434,7 @@ class GeometryReader {
       previous = corner;
     }
     if (count < 3) fail("'f' needs 3 values");
+    if (count > 3) polygons_.push_back({model_.materialOf.size() - (count - 2), count});
     return at;
   }
 
@@ -564,6 +569,7 @@ class GeometryReader {
   const char* end_;
   const Reporter* reporter_;
   std::vector<int32_t> badNormals_;  // indices of malformed normals, ascending
+  std::vector<std::pair<size_t, size_t>> polygons_;
   const char* word_ = nullptr;
   const char* wordEnd_ = nullptr;
 };
@@ -582,6 +588,77 @@ char geometryKeyword(const char*& at, const char* end) {
     return keyword;
   }
   return 0;
+}
+
+// A face of more than three corners was split into a fan from its first corner, right for a
+// convex face; a concave one is split again here by ear clipping (in the plane the face mostly
+// lies in), which gives as many triangles, so every range over triangles stays as it was.
+void triangulatePolygon(DrawingModel& model, size_t firstTriangle, size_t count) {
+  DrawingModel::Corner* triangles = &model.corners[3 * firstTriangle];
+  // The fan (c0, c1, c2), (c0, c2, c3), ... gives back the corners in order.
+  std::vector<DrawingModel::Corner> corners = {triangles[0], triangles[1]};
+  for (size_t t = 0; t + 2 < count; ++t) corners.push_back(triangles[3 * t + 2]);
+  std::vector<glm::vec3> points;
+  points.reserve(count);
+  for (const DrawingModel::Corner& corner : corners) {
+    points.push_back(model.positions[static_cast<size_t>(corner.position)]);
+  }
+  // Newell's normal; the plane is the one across its largest component.
+  glm::vec3 normal(0.0f);
+  for (size_t i = 0; i < count; ++i) {
+    const glm::vec3& a = points[i];
+    const glm::vec3& b = points[(i + 1) % count];
+    normal +=
+        glm::vec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+  }
+  const glm::vec3 size(std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z));
+  const int drop = size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+  const float sign = normal[drop] < 0 ? -1.0f : 1.0f;
+  std::vector<std::pair<float, float>> flat;
+  flat.reserve(count);
+  for (const glm::vec3& point : points) {
+    flat.emplace_back(point[(drop + 1) % 3], point[(drop + 2) % 3]);
+  }
+  // Twice the signed area of (a, b, c) in the face's own turning sense: positive where it turns
+  // the way the face does.
+  const auto turn = [&](size_t a, size_t b, size_t c) {
+    return sign * ((flat[b].first - flat[a].first) * (flat[c].second - flat[a].second) -
+                   (flat[b].second - flat[a].second) * (flat[c].first - flat[a].first));
+  };
+  bool convex = true;
+  for (size_t i = 0; i < count && convex; ++i) {
+    convex = turn(i, (i + 1) % count, (i + 2) % count) >= 0;
+  }
+  if (convex) return;
+  std::vector<size_t> left(count);
+  for (size_t i = 0; i < count; ++i) left[i] = i;
+  size_t written = 0;
+  const auto emit = [&](size_t a, size_t b, size_t c) {
+    triangles[3 * written] = corners[a];
+    triangles[3 * written + 1] = corners[b];
+    triangles[3 * written + 2] = corners[c];
+    ++written;
+  };
+  while (left.size() > 3) {
+    const size_t n = left.size();
+    size_t ear = n;
+    for (size_t i = 0; i < n && ear == n; ++i) {
+      const size_t a = left[(i + n - 1) % n], b = left[i], c = left[(i + 1) % n];
+      if (turn(a, b, c) <= 0) continue;
+      bool empty = true;
+      for (size_t j = 0; j < n && empty; ++j) {
+        const size_t p = left[j];
+        if (p == a || p == b || p == c) continue;
+        empty = !(turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0);
+      }
+      if (empty) ear = i;
+    }
+    // A face that crosses itself may have no ear: its next corner is cut off all the same.
+    if (ear == n) ear = 0;
+    emit(left[(ear + n - 1) % n], left[ear], left[(ear + 1) % n]);
+    left.erase(left.begin() + static_cast<std::ptrdiff_t>(ear));
+  }
+  emit(left[0], left[1], left[2]);
 }
 
 // Asks the kernel to back a large list's memory with huge pages before it is first written:
@@ -660,6 +737,7 @@ struct ReadingState {
   Reporter reporter;
   MaterialIndex materials;
   int32_t material = -1;
+  std::vector<std::pair<size_t, size_t>> polygons;  // faces of more than three corners
 };
 
 // Reads the statements of [begin, end), a run of whole lines whose first is line `firstLine`,
@@ -711,7 +789,12 @@ size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin,
                       statement.line(), state.materials, model, state.reporter);
       }
     } else if (keyword == "usemtl") {
-      statement.needArguments(1);
+      if (statement.arguments() == 0) {
+        // No name: the format's default material.
+        state.reporter.warn(state.objPath, statement.line(), "'usemtl' needs 1 values");
+        state.material = -1;
+        continue;
+      }
       const std::string name = statement.rest();
       auto found = state.materials.find(name);
       if (found == state.materials.end()) {
@@ -732,6 +815,8 @@ size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin,
       model.skipped.push_back(statement.where() + ": " + std::string(keyword));
     }
   }
+  state.polygons.insert(state.polygons.end(), geometry.polygons().begin(),
+                        geometry.polygons().end());
   return number - (firstLine - 1);
 }
 
@@ -755,6 +840,7 @@ struct LaterPart {
                                     // the k-th usemtl event's
   std::vector<Event> events;
   std::array<long long, 3> need{};  // values of each list needed from before the part
+  std::vector<std::pair<size_t, size_t>> polygons;  // with the part's own triangle numbers
   bool leftToSerial = false;
 
   void read(const std::string& objPath, const char* begin, const char* end) {
@@ -814,6 +900,7 @@ struct LaterPart {
           events.push_back(Event{Event::kSkipped, std::string(keyword), materialOf.size(), number});
         }
       }
+      polygons = geometry.polygons();
     } catch (...) {
       leftToSerial = true;
     }
@@ -843,6 +930,9 @@ struct LaterPart {
         model.skipped.push_back(state.objPath + ":" + std::to_string(lines + event.line) + ": " +
                                 event.text);
       }
+    }
+    for (const auto& [first, corners] : polygons) {
+      state.polygons.emplace_back(trianglesBefore + first, corners);
     }
     model.positions.insert(model.positions.end(), positions.begin(), positions.end());
     model.texturePoints.insert(model.texturePoints.end(), texturePoints.begin(),
@@ -879,7 +969,8 @@ DrawingModel DrawingModel::load(const std::string& objPath, const Options& optio
                      std::filesystem::path(objPath).parent_path(),
                      Reporter(model.warnings, options.strict),
                      {},
-                     -1};
+                     -1,
+                     {}};
   const char* const begin = text.data();
   const char* const end = begin + text.size();
 
@@ -902,6 +993,8 @@ DrawingModel DrawingModel::load(const std::string& objPath, const Options& optio
   } else {
     readSerially(model, state, begin, end, 1);
   }
+
+  for (const auto& [first, corners] : state.polygons) triangulatePolygon(model, first, corners);
 
   // Group ranges: each runs to the next one's start; triangles before the first group belong to
   // a nameless one.

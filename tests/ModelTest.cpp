@@ -2,9 +2,12 @@
 // materials and a texture; and each kind of bad input, reported with its file and line.
 
 #include <gtest/gtest.h>
+#include <tiny_obj_loader.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -338,6 +341,7 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
     }
     EXPECT_EQ(two.materialOf, one.materialOf);
     EXPECT_EQ(two.skipped, one.skipped);
+    EXPECT_EQ(two.warnings, one.warnings);
     ASSERT_EQ(two.groups.size(), one.groups.size());
     for (size_t g = 0; g < one.groups.size(); ++g) {
       EXPECT_EQ(two.groups[g].name, one.groups[g].name);
@@ -346,6 +350,191 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
     }
     EXPECT_EQ(two.triangles.size(), one.triangles.size());
   }
+}
+
+// Files as people download them: by default the loader assumes what the format allows and says
+// so in `warnings`; with `strict` each warning is the error instead. Geometry that cannot be read
+// stays an error either way.
+TEST_F(ModelLoading, WhatDownloadedModelsLeaveOutIsAssumedAndListed) {
+  const std::string obj = (dir / "scene.obj").string();
+  const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+  fs::create_directories(dir / "sub");
+  fs::create_directories(dir / "other");
+  ASSERT_TRUE(DrawingFrame(2, 2).savePNG(dir / "sub" / "my crate.png"));
+  DrawingFrame blue(1, 1);
+  blue.pixelBuffer = {0xFF0000FF};
+  ASSERT_TRUE(blue.savePNG(dir / "other" / "crate.png"));
+  writeFile(dir / "lenient.mtl",
+            "Kd 1 0 0\n"                    // before any newmtl
+            "newmtl grey\nKd 0.5\n"         // one value: a grey
+            "newmtl bright\nKd 2 -1 0.5\n"  // clamped to 0-1
+            "newmtl windows\nmap_Kd .\\sub\\my crate.png\n"
+            "newmtl spaced\nmap_Kd -s 1 1 1 -clamp on sub/my crate.png\n"
+            "newmtl missing\nKd 0 1 0\nmap_Kd gone.png\n"
+            "newmtl again\nmap_Kd crate.png\nnewmtl again\nKd 0 0 1\n"  // redefined afresh
+            "newmtl\n");
+  writeFile(dir / "other" / "other.mtl", "newmtl far\nmap_Kd crate.png\n");
+  const std::string mtl = (dir / "lenient.mtl").string();
+  const std::string text =
+      "\xEF\xBB\xBF"  // a UTF-8 byte-order mark, skipped
+      "mtllib lenient.mtl other/other.mtl\nmtllib missing.mtl\n" +
+      tri +
+      "vt x\nvn nan nan nan\nvn 0 0 1\n"
+      "usemtl Default\nf 1/1/1 2/1/2 3/1/2\n"  // undefined; bad normal 1
+      "usemtl grey\nf 1//3 2//3 3//3\n"        // no third normal
+      "usemtl bright\nf 1 2 3\nusemtl windows\nf 1 2 3\n"
+      "usemtl spaced\nf 1 2 3\nusemtl missing\nf 1 2 3\n"
+      "usemtl again\nf 1 2 3\nusemtl far\nf 1 2 3\n";
+  const DrawingModel model = load(text);
+  EXPECT_EQ(
+      model.warnings,
+      (std::vector<std::string>{
+          mtl + ":1: 'Kd' before any 'newmtl'",
+          mtl + ":12: the texture cannot be read: " + (dir / "gone.png").string() +
+              ": No such file or directory",
+          mtl + ":17: 'newmtl' needs 1 values",
+          obj + ":2: cannot read " + (dir / "missing.mtl").string() + ": No such file or directory",
+          obj + ":6: 'x' is not a number", obj + ":7: 'nan' is not a number",
+          obj + ":9: the material 'Default' is not defined",
+          obj + ":12: the face refers to normal 3, but 2 are defined",
+          obj + ":12: the face refers to normal 3, but 2 are defined",
+          obj + ":12: the face refers to normal 3, but 2 are defined"}));
+  ASSERT_EQ(model.triangles.size(), 8u);
+  // Undefined material: white, under its own name; the malformed normal is no normal.
+  EXPECT_EQ(model.triangles[0].colour.name, "Default");
+  EXPECT_EQ(model.triangles[0].colour.red, 255);
+  EXPECT_EQ(model.texturePoints[0].x, 0.0f);
+  EXPECT_EQ(model.corners[0].normal, -1);
+  EXPECT_EQ(model.corners[1].normal, 1);
+  EXPECT_EQ(model.corners[3].normal, -1);
+  const auto rgb = [&](size_t t) {
+    const Colour& c = model.triangles[t].colour;
+    return std::vector<int>{c.red, c.green, c.blue};
+  };
+  EXPECT_EQ(rgb(1), (std::vector<int>{128, 128, 128}));
+  EXPECT_EQ(rgb(2), (std::vector<int>{255, 0, 128}));
+  const std::string spaced = (dir / "sub" / "my crate.png").string();
+  EXPECT_EQ(model.textureOf[3], spaced) << "backslashes are separators";
+  EXPECT_EQ(model.textureOf[4], spaced) << "the name follows the options, spaces and all";
+  EXPECT_EQ(model.textureOf[5], "") << "a texture that cannot be read leaves the colour";
+  EXPECT_EQ(rgb(5), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(model.textureOf[6], "") << "a redefined material starts afresh";
+  EXPECT_EQ(rgb(6), (std::vector<int>{0, 0, 255}));
+  // Two MTL files in different folders name crate.png: each gets its own.
+  EXPECT_EQ(model.textureOf[7], (dir / "other" / "crate.png").string());
+  EXPECT_EQ(model.textures.at(model.textureOf[7]).getPixelColour(0, 0), 0xFF0000FFu);
+
+  // Strictly, the first warning is the error.
+  DrawingModel::Options strict;
+  strict.strict = true;
+  try {
+    load(text, strict);
+    ADD_FAILURE() << "loaded strictly";
+  } catch (const DrawingModelError& error) {
+    EXPECT_EQ(std::string(error.what()), mtl + ":1: 'Kd' before any 'newmtl'");
+  }
+
+  // Either way: a coordinate that is not a number, a face naming a missing vertex, UTF-16 text,
+  // and a file that is not a regular one.
+  for (const bool strictly : {false, true}) {
+    DrawingModel::Options options;
+    options.strict = strictly;
+    struct Case {
+      std::string text, message;
+    };
+    for (const Case& c :
+         {Case{"v 0 zz 0\n", obj + ":1: 'zz' is not a number"},
+          Case{tri + "f 1 2 4\n", obj + ":4: the face refers to vertex 4, but 3 are defined"},
+          Case{std::string("\xFF\xFEv\0 \0", 6),
+               obj + ": UTF-16 text is not read; save the file as UTF-8"}}) {
+      try {
+        load(c.text, options);
+        ADD_FAILURE() << "loaded " << c.message;
+      } catch (const DrawingModelError& error) {
+        EXPECT_EQ(std::string(error.what()), c.message);
+      }
+    }
+  }
+  const DrawingModel device = load("mtllib /dev/zero\n" + tri + "f 1 2 3\n");
+  EXPECT_EQ(device.warnings,
+            (std::vector<std::string>{obj + ":1: cannot read /dev/zero: not a regular file"}));
+}
+
+// A concave face is split by ear clipping: the triangles cover the face exactly (their areas add
+// up to the face's, and none lies in its notch); a convex one keeps the fan from its first corner.
+TEST_F(ModelLoading, ConcaveFacesAreSplitByEarClipping) {
+  // An L whose notch is the square from (1, 1) to (2, 2), listed from (1, 2): a fan from there
+  // would fold one triangle back over the notch.
+  const DrawingModel model = load(
+      "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\n"
+      "v 5 0 0\nv 6 0 0\nv 6 1 0\nv 5 1 0\n"
+      "f 5 6 1 2 3 4\nf 7 8 9 10\n");
+  ASSERT_EQ(model.triangles.size(), 6u);
+  float area = 0;
+  for (size_t t = 0; t < 4; ++t) {
+    const auto& v = model.triangles[t].vertices;
+    const float signedArea =
+        ((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x)) / 2;
+    EXPECT_GT(signedArea, 0.0f) << "triangle " << t << " keeps the face's winding";
+    area += std::fabs(signedArea);
+    const glm::vec3 centre = (v[0] + v[1] + v[2]) / 3.0f;
+    EXPECT_FALSE(centre.x > 1 && centre.y > 1) << "triangle " << t << " lies in the notch";
+  }
+  EXPECT_FLOAT_EQ(area, 3.0f);
+  // The convex quad: the fan (7, 8, 9), (7, 9, 10).
+  EXPECT_EQ(model.corners[12].position, 6);
+  EXPECT_EQ(model.corners[14].position, 8);
+  EXPECT_EQ(model.corners[15].position, 6);
+  EXPECT_EQ(model.corners[17].position, 9);
+}
+
+// The OBJ files of Debian's assimp-testmodels, written by many exporters: each loads (warnings
+// allowed) with the triangles and positions tinyobjloader reads, except where the table says why
+// the two rightly differ.
+TEST(AssimpModels, LoadLikeTinyobjloader) {
+  const std::string folder = "/usr/share/assimp/models/OBJ/";
+  ASSERT_TRUE(fs::exists(folder)) << "install assimp-testmodels";
+  const std::map<std::string, std::string> differ = {
+      {"box_UTF16BE.obj", "UTF-16 text is refused; tinyobjloader reads no triangle from it"},
+      {"box_longline.obj", "tinyobjloader cuts the 1,874-byte face line short"},
+      {"concave_polygon.obj", "tinyobjloader drops triangles of the 66-corner face"},
+      {"space_in_material_name.obj", "the same 66-corner face"},
+      {"number_formats.obj", "'3.1+e2' is not a number (tinyobjloader reads 3.1)"},
+  };
+  size_t files = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".obj") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    ++files;
+    tinyobj::ObjReaderConfig config;
+    config.triangulate = true;
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(entry.path().string(), config));
+    size_t theirs = 0;
+    for (const auto& shape : reader.GetShapes()) theirs += shape.mesh.num_face_vertices.size();
+    const auto reason = differ.find(name);
+    DrawingModel model;
+    try {
+      model = DrawingModel::load(entry.path().string());
+    } catch (const DrawingModelError& error) {
+      EXPECT_NE(reason, differ.end()) << error.what();
+      continue;
+    }
+    if (reason != differ.end()) {
+      EXPECT_NE(model.triangles.size(), theirs) << "agrees now: " << reason->second;
+      continue;
+    }
+    EXPECT_EQ(model.triangles.size(), theirs);
+    const std::vector<float>& positions = reader.GetAttrib().vertices;
+    ASSERT_EQ(model.positions.size() * 3, positions.size());
+    for (size_t i = 0; i < model.positions.size(); ++i) {
+      EXPECT_EQ(model.positions[i],
+                glm::vec3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]))
+          << i;
+    }
+  }
+  EXPECT_GE(files, 22u);
 }
 
 }  // namespace
