@@ -9,12 +9,14 @@
 //   0-1 coordinates, (0, 0) where a corner has none) and a Colour named after its material, from
 //   the material's diffuse colour Kd scaled to 0-255; with `textureOf` naming its texture.
 //
-// Faces of more than three corners are split into a fan. Faces take every corner form: v, v/vt,
-// v//vn, v/vt/vn, with indices counted from 1 or, when negative, back from the last one defined.
-// Statements the loader does not know are skipped and listed in `skipped`; anything malformed (a
-// number that is not one, a face referring to a vertex that does not exist, a material never
-// defined, an MTL file or texture that cannot be read) throws DrawingModelError naming the file
-// and the line. Textures (map_Kd) are read through DrawingFrame::read.
+// Faces of more than three corners are split into a fan when convex, by ear clipping when
+// concave. Corners take every form: v, v/vt, v//vn, v/vt/vn, with indices counted from 1 or,
+// when negative, back from the last one defined. Statements the loader does not know are skipped
+// and listed in `skipped`. Where a file names what is not there or leaves something out, the
+// loader assumes what the format allows and lists it in `warnings` (Options::strict makes each
+// one a DrawingModelError); geometry it cannot read (a coordinate that is not a number, a face
+// referring to a vertex that does not exist) throws DrawingModelError naming the file and the
+// line. Textures (map_Kd) are read through DrawingFrame::read.
 
 #include <cstdint>
 #include <map>

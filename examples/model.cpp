@@ -154,8 +154,12 @@ struct Camera {
   float distance = 1.0f;
   float yaw = 0.0f;  // radians; 0 looks along +z from the -z side
   glm::vec3 light{0.0f};
+  bool headlight = false;  // the light follows the camera, above it
 
-  static Camera fittedTo(const DrawingModel& model) {
+  // The built-in Cornell box is seen from its open side (-z), lit from inside near its ceiling;
+  // a model from a file is seen from the front, as OBJ models face +z, and lit from the camera's
+  // side, outside its bounds.
+  static Camera fittedTo(const DrawingModel& model, bool cornellBox) {
     glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
     for (const ModelTriangle& triangle : model.triangles) {
       for (const glm::vec3& v : triangle.vertices) {
@@ -170,12 +174,20 @@ struct Camera {
     // Far enough back that a sphere around the bounds fits the frame's shorter side.
     const float halfView = std::atan(static_cast<float>(kHeight) / 2.0f / kFocalLength);
     camera.distance = radius / std::sin(halfView) * 0.8f;
-    camera.light = glm::vec3(camera.centre.x, high.y - (high.y - low.y) * 0.05f, camera.centre.z);
+    if (cornellBox) {
+      camera.light = glm::vec3(camera.centre.x, high.y - (high.y - low.y) * 0.05f, camera.centre.z);
+    } else {
+      camera.yaw = static_cast<float>(M_PI);
+      camera.headlight = true;
+    }
     return camera;
   }
 
   glm::vec3 eye() const {
     return centre + distance * glm::vec3(std::sin(yaw), 0.0f, -std::cos(yaw));
+  }
+  glm::vec3 lightPosition() const {
+    return headlight ? eye() + glm::vec3(0.0f, distance * 0.5f, 0.0f) : light;
   }
 };
 
@@ -195,10 +207,19 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
     if (glm::dot(normal, eye - triangle.vertices[0]) < 0) normal = -normal;
     std::array<glm::vec3, 3> inCamera;
     glm::vec3 brightness;
+    const glm::vec3 light = camera.lightPosition();
     for (int i = 0; i < 3; ++i) {
       const glm::vec3& v = triangle.vertices[static_cast<size_t>(i)];
       inCamera[static_cast<size_t>(i)] = glm::vec3(view * glm::vec4(v, 1.0f));
-      const float diffuse = std::max(0.0f, glm::dot(normal, glm::normalize(camera.light - v)));
+      // The file's own normal where the corner has one (smooth shading), turned to the same side
+      // as the face's; else the face's.
+      glm::vec3 shading = normal;
+      const int32_t index = model.corners[3 * t + static_cast<size_t>(i)].normal;
+      if (index >= 0 && glm::length(model.normals[static_cast<size_t>(index)]) > 0.0f) {
+        shading = glm::normalize(model.normals[static_cast<size_t>(index)]);
+        if (glm::dot(shading, normal) < 0) shading = -shading;
+      }
+      const float diffuse = std::max(0.0f, glm::dot(shading, glm::normalize(light - v)));
       brightness[i] = kAmbient + (1 - kAmbient) * diffuse;
     }
     for (const projection::ClippedTriangle& piece :
@@ -248,7 +269,15 @@ int main(int argc, char* argv[]) {
     std::cerr << error.what() << "\n";
     return 1;
   }
-  Camera camera = Camera::fittedTo(model);
+  // What the loader assumed (an undefined material, a texture it could not read, ...).
+  constexpr size_t kShownWarnings = 5;
+  for (size_t i = 0; i < model.warnings.size() && i < kShownWarnings; ++i) {
+    std::cerr << "warning: " << model.warnings[i] << "\n";
+  }
+  if (model.warnings.size() > kShownWarnings) {
+    std::cerr << "and " << model.warnings.size() - kShownWarnings << " more warnings\n";
+  }
+  Camera camera = Camera::fittedTo(model, options.file.empty());
   DrawingWindow window(kWidth, kHeight, false);
   SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {

@@ -151,6 +151,35 @@ TEST_F(Examples, ModelShowsTheCornellBoxAndModelsFromFiles) {
   EXPECT_GT(yellow, 1000u);
 }
 
+// A model from a file is seen from the front (OBJ models face +z) and lit from the camera's side:
+// a white square facing +z in front of a red one facing -z shows white and bright, not red and
+// not in the dark. What the loader assumed goes to standard error.
+TEST_F(Examples, ModelShowsAFileFromTheFrontInTheLight) {
+  std::ofstream(dir / "front.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
+                                      "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                                      "mtllib front.mtl\nusemtl white\nf 1 2 3 4\n"
+                                      "usemtl red\nf 8 7 6 5\n";
+  std::ofstream(dir / "front.mtl") << "newmtl red\nKd 1 0 0\n";  // "white" is left undefined
+  const ChildResult result = runExample(
+      "model", {(dir / "front.obj").string(), "--frames", "1", "--save", (dir / "m.ppm").string()});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "warning: " + (dir / "front.obj").string() +
+                            ":10: the material 'white' is not defined\n");
+  const Image image = parsePpm(readFile(dir / "m.ppm"));
+  size_t shown = 0, red = 0;
+  double brightness = 0;
+  for (const uint32_t pixel : image.pixels) {
+    const uint32_t r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+    if (r + g + b == 0) continue;  // the background
+    ++shown;
+    if (r > 2 * g + 10) ++red;
+    brightness += (r + g + b) / 3.0;
+  }
+  ASSERT_GT(shown, 1000u);
+  EXPECT_EQ(red, 0u) << "seen from behind";
+  EXPECT_GT(brightness / static_cast<double>(shown), 160.0) << "not lit from the camera's side";
+}
+
 TEST_F(Examples, ModelEndsWithTheLoadersMessageOnABrokenFile) {
   std::ofstream(dir / "broken.obj") << "v 0 0 0\nv 1 0 0\nf 1 2 3\n";
   const ChildResult result = runExample("model", {(dir / "broken.obj").string()});
