@@ -68,6 +68,18 @@ class FileText {
       throw failedAs(problem);
     }
   }
+  // A file given in memory by a FileSource; `missing` when it has none of that name.
+  FileText(const DrawingModel::FileSource& files, const std::string& path, const std::string& from,
+           size_t line) {
+    std::optional<std::string> bytes = files ? files(path) : std::nullopt;
+    const auto failedAs = [&](const std::string& reason) {
+      if (from.empty()) return DrawingModelError(path, 0, reason);
+      return DrawingModelError(from, line, "cannot read " + path + ": " + reason);
+    };
+    if (!bytes) throw failedAs(std::strerror(ENOENT));
+    owned_ = std::move(*bytes);
+    if (utf16()) throw failedAs("UTF-16 text is not read; save the file as UTF-8");
+  }
   // UTF-16 text (a byte-order mark FF FE or FE FF) is refused: its every other byte is zero.
   bool utf16() const {
     const std::string_view text = whole();
@@ -88,10 +100,11 @@ class FileText {
  private:
   std::string_view whole() const {
     return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
-                              : std::string_view();
+                              : std::string_view(owned_);
   }
   void* mapped_ = nullptr;
   size_t size_ = 0;
+  std::string owned_;  // a file given in memory
 };
 
 // One statement: its keyword and the words after it, read from a line with the comment removed.
@@ -242,10 +255,12 @@ std::string textureName(const Statement& statement) {
 }
 
 void loadMaterials(const std::string& path, const std::string& from, size_t line,
-                   MaterialIndex& index, DrawingModel& model, const Reporter& reporter) {
+                   MaterialIndex& index, DrawingModel& model, const Reporter& reporter,
+                   const DrawingModel::FileSource* files) {
   std::unique_ptr<FileText> file;
   try {
-    file = std::make_unique<FileText>(path, from, line);
+    file = files != nullptr ? std::make_unique<FileText>(*files, path, from, line)
+                            : std::make_unique<FileText>(path, from, line);
   } catch (const DrawingModelError& error) {
     reporter.warn(from, line, error.reason());
     return;
@@ -281,7 +296,15 @@ void loadMaterials(const std::string& path, const std::string& from, size_t line
       const std::string file = resolveName(folder, textureName(statement));
       if (model.textures.count(file) == 0) {
         try {
-          model.textures.emplace(file, DrawingFrame::read(file));
+          if (files != nullptr) {
+            const std::optional<std::string> bytes = *files ? (*files)(file) : std::nullopt;
+            if (!bytes) throw DrawingImageError(file, std::strerror(ENOENT));
+            DrawingImageFile::Pixels image = DrawingImageFile::decode(*bytes, file);
+            model.textures.emplace(
+                file, DrawingFrame(image.width, image.height, std::move(image.pixels)));
+          } else {
+            model.textures.emplace(file, DrawingFrame::read(file));
+          }
         } catch (const DrawingImageError& error) {
           reporter.warn(path, statement.line(),
                         "the texture cannot be read: " + std::string(error.what()));
@@ -738,6 +761,7 @@ struct ReadingState {
   MaterialIndex materials;
   int32_t material = -1;
   std::vector<std::pair<size_t, size_t>> polygons;  // faces of more than three corners
+  const DrawingModel::FileSource* files = nullptr;  // when loading from memory
 };
 
 // Reads the statements of [begin, end), a run of whole lines whose first is line `firstLine`,
@@ -786,7 +810,7 @@ size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin,
       statement.needArguments(1);
       for (size_t i = 0; i < statement.arguments(); ++i) {
         loadMaterials(resolveName(state.folder, std::string(statement.argument(i))), state.objPath,
-                      statement.line(), state.materials, model, state.reporter);
+                      statement.line(), state.materials, model, state.reporter, state.files);
       }
     } else if (keyword == "usemtl") {
       if (statement.arguments() == 0) {
@@ -951,9 +975,24 @@ struct LaterPart {
 }  // namespace
 
 DrawingModel DrawingModel::load(const std::string& objPath, const Options& options) {
-  DrawingModel model;
   const FileText file(objPath, "", 0);
-  const std::string_view text = file.view();
+  return read(file.view(), objPath, options, nullptr);
+}
+
+DrawingModel DrawingModel::loadText(const std::string& objText, const std::string& objPath,
+                                    const FileSource& files) {
+  return loadText(objText, objPath, files, Options());
+}
+
+DrawingModel DrawingModel::loadText(const std::string& objText, const std::string& objPath,
+                                    const FileSource& files, const Options& options) {
+  const FileText file([&objText](const std::string&) { return objText; }, objPath, "", 0);
+  return read(file.view(), objPath, options, &files);
+}
+
+DrawingModel DrawingModel::read(std::string_view text, const std::string& objPath,
+                                const Options& options, const FileSource* files) {
+  DrawingModel model;
   // Room for the triangles of files whose faces take about half the text (a face line is seldom
   // shorter than 32 bytes when it has texture points or normals), without regrowing (and moving)
   // the lists many times over; likewise for the lists of values, as if each took a third of the
@@ -970,7 +1009,8 @@ DrawingModel DrawingModel::load(const std::string& objPath, const Options& optio
                      Reporter(model.warnings, options.strict),
                      {},
                      -1,
-                     {}};
+                     {},
+                     files};
   const char* const begin = text.data();
   const char* const end = begin + text.size();
 

@@ -19,8 +19,11 @@
 // line. Textures (map_Kd) are read through DrawingFrame::read.
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -85,4 +88,19 @@ class DrawingModel {
 
   static DrawingModel load(const std::string& objPath);
   static DrawingModel load(const std::string& objPath, const Options& options);
+
+  // The files a model loaded from memory names, by the path they resolve to (the referring
+  // file's folder joined with the name): their bytes, or std::nullopt when there is no such file.
+  using FileSource = std::function<std::optional<std::string>(const std::string& path)>;
+  // The same loading from an OBJ text in memory, named `objPath` (for messages, and as the folder
+  // its MTL files and textures resolve against), with `files` answering for those: no file is
+  // opened. Textures are decoded from the bytes `files` gives.
+  static DrawingModel loadText(const std::string& objText, const std::string& objPath,
+                               const FileSource& files);
+  static DrawingModel loadText(const std::string& objText, const std::string& objPath,
+                               const FileSource& files, const Options& options);
+
+ private:
+  static DrawingModel read(std::string_view text, const std::string& objPath,
+                           const Options& options, const FileSource* files);
 };

@@ -12,14 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -28,6 +25,7 @@
 #include <drawing/DrawingFrame.h>
 #include <drawing/DrawingModel.h>
 #include <drawing/DrawingModelError.h>
+#include <drawing/DrawingPngEncoder.h>
 #include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
@@ -138,15 +136,17 @@ DrawingFrame makeCrateTexture() {
 // Writes the built-in scene into a fresh folder and loads it through the same loader a file
 // given on the command line goes through.
 DrawingModel loadCornellBox() {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("drawing-cornell-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
-  std::ofstream(folder / "cornell.obj") << kCornellObj;
-  std::ofstream(folder / "cornell.mtl") << kCornellMtl;
-  makeCrateTexture().savePNG((folder / "crate.png").string());
-  DrawingModel model = DrawingModel::load((folder / "cornell.obj").string());
-  std::filesystem::remove_all(folder);
-  return model;
+  // Loaded from memory: the OBJ text, and its MTL file and texture by the paths they resolve to.
+  const DrawingFrame crate = makeCrateTexture();
+  const std::vector<unsigned char> png =
+      DrawingPngEncoder::encode(crate.pixelBuffer.data(), crate.width, crate.height);
+  return DrawingModel::loadText(kCornellObj, "cornell.obj",
+                                [&png](const std::string& path) -> std::optional<std::string> {
+                                  if (path == "cornell.mtl") return std::string(kCornellMtl);
+                                  if (path == "crate.png")
+                                    return std::string(png.begin(), png.end());
+                                  return std::nullopt;
+                                });
 }
 
 struct Camera {

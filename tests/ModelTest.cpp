@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "DrawingModel.h"
 #include "DrawingModelError.h"
 #include "TempDir.h"
+#include "TestFiles.h"
 
 namespace {
 
@@ -535,6 +537,35 @@ TEST(AssimpModels, LoadLikeTinyobjloader) {
     }
   }
   EXPECT_GE(files, 22u);
+}
+
+// A model from memory: the OBJ text, and the MTL files and textures it names given by a source
+// keyed by the path they resolve to. It loads as the same files on disk do; a file the source
+// does not have is missing, as on disk.
+TEST_F(ModelLoading, FromMemoryAsFromFiles) {
+  const std::string obj =
+      "mtllib scene.mtl absent.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 1\n"
+      "usemtl red wall\nf 1 2 3\nusemtl crate\nf 1/1 2/2 3/1\n";
+  const DrawingModel onDisk = load(obj);
+  const std::map<std::string, std::string> files = {{(dir / "scene.mtl").string(), kMaterials},
+                                                    {crate(), readFile(dir / "crate.png")}};
+  std::vector<std::string> asked;
+  const DrawingModel inMemory =
+      DrawingModel::loadText(obj, (dir / "scene.obj").string(),
+                             [&](const std::string& path) -> std::optional<std::string> {
+                               asked.push_back(path);
+                               const auto found = files.find(path);
+                               if (found == files.end()) return std::nullopt;
+                               return found->second;
+                             });
+  EXPECT_EQ(asked, (std::vector<std::string>{(dir / "scene.mtl").string(), crate(),
+                                             (dir / "absent.mtl").string()}));
+  EXPECT_EQ(inMemory.warnings, onDisk.warnings);
+  ASSERT_EQ(inMemory.triangles.size(), 2u);
+  EXPECT_EQ(inMemory.textureOf, onDisk.textureOf);
+  EXPECT_EQ(inMemory.triangles[0].colour.red, onDisk.triangles[0].colour.red);
+  ASSERT_EQ(inMemory.textures.count(crate()), 1u);
+  EXPECT_EQ(inMemory.textures.at(crate()).pixelBuffer, onDisk.textures.at(crate()).pixelBuffer);
 }
 
 }  // namespace
