@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iomanip>
 #include <iostream>
@@ -306,6 +307,33 @@ void ReadPpm_oneFread(benchmark::State& state) {
   }
 }
 
+const char* const kBmpPath = "/tmp/drawing-image-bench.bmp";
+
+// Reading a 1920 x 1080 32-bit BMP (as saveBMP writes it) with the library's reader, and with
+// SDL's (SDL_LoadBMP, then converted to the frame's pixel format, as the library once did).
+void ReadBmp_read(benchmark::State& state) {
+  sceneFrame().saveBMP(kBmpPath);
+  for (auto _ : state) benchmark::DoNotOptimize(DrawingFrame::read(kBmpPath).pixelBuffer.data());
+}
+
+void ReadBmp_sdl(benchmark::State& state) {
+  sceneFrame().saveBMP(kBmpPath);
+  for (auto _ : state) {
+    SDL_Surface* loaded = SDL_LoadBMP(kBmpPath);
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    std::vector<uint32_t> pixels(static_cast<size_t>(argb->w) * static_cast<size_t>(argb->h));
+    for (int y = 0; y < argb->h; ++y) {
+      std::memcpy(pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(argb->w),
+                  static_cast<const unsigned char*>(argb->pixels) +
+                      static_cast<size_t>(y) * static_cast<size_t>(argb->pitch),
+                  static_cast<size_t>(argb->w) * 4);
+    }
+    benchmark::DoNotOptimize(pixels.data());
+    SDL_FreeSurface(argb);
+    SDL_FreeSurface(loaded);
+  }
+}
+
 void ReadPng_read(benchmark::State& state) {
   sceneFrame().savePNG(kPngPath);
   for (auto _ : state) benchmark::DoNotOptimize(DrawingFrame::read(kPngPath).pixelBuffer.data());
@@ -334,6 +362,8 @@ BENCHMARK(SavePng_imgSavePNG)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPpm_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPpm_oneFread)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPng_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBmp_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBmp_sdl)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadPng_spngDecode)->Unit(benchmark::kMillisecond);
 
 const std::vector<RatioReporter::Row> kRatios = {
@@ -361,6 +391,7 @@ const std::vector<RatioReporter::Row> kRatios = {
      "< 1"},
     {"read 1920x1080 P6 / one fread of its bytes", "ReadPpm_read", "ReadPpm_oneFread", "<= 2"},
     {"read 1920x1080 PNG / libspng's own decode", "ReadPng_read", "ReadPng_spngDecode", "<= 1.2"},
+    {"read 1920x1080 32-bit BMP / SDL's reader", "ReadBmp_read", "ReadBmp_sdl", "report"},
 };
 
 }  // namespace
@@ -375,6 +406,7 @@ int main(int argc, char** argv) {
   std::remove(kPngPath);
   std::remove(kPeerPath);
   std::remove(kPpmPath);
+  std::remove(kBmpPath);
   benchmark::Shutdown();
   return 0;
 }

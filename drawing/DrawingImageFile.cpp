@@ -21,6 +21,7 @@
 #include <memory>
 #include <new>
 
+#include "DrawingBmpFile.h"
 #include "DrawingImageError.h"
 #include "DrawingJpegFile.h"
 #include "DrawingPngEncoder.h"
@@ -271,58 +272,8 @@ DrawingImageFile::Pixels decodePng(const std::string& bytes, const std::string& 
   return image;
 }
 
-uint32_t littleEndian(const std::string& bytes, size_t at, size_t size) {
-  uint32_t value = 0;
-  for (size_t i = 0; i < size; ++i) {
-    value |= uint32_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
-  }
-  return value;
-}
-
 DrawingImageFile::Pixels decodeBmp(const std::string& bytes, const std::string& name) {
-  // The header is checked here first: SDL allocates the whole surface before it reads the
-  // raster, so a header's size is to be believed only when the file can hold it.
-  if (bytes.size() < 26) fail(name, "the file ends inside the BMP header");
-  const uint32_t infoSize = littleEndian(bytes, 14, 4);
-  long long width = 0, height = 0;
-  uint32_t bitsPerPixel = 0, compression = 0;
-  if (infoSize == 12) {
-    width = littleEndian(bytes, 18, 2);
-    height = littleEndian(bytes, 20, 2);
-    bitsPerPixel = littleEndian(bytes, 24, 2);
-  } else if (infoSize >= 40 && bytes.size() >= 34) {
-    width = static_cast<int32_t>(littleEndian(bytes, 18, 4));
-    height = static_cast<int32_t>(littleEndian(bytes, 22, 4));
-    bitsPerPixel = littleEndian(bytes, 28, 2);
-    compression = littleEndian(bytes, 30, 4);
-  } else {
-    fail(name, "unknown BMP header");
-  }
-  const unsigned long long w = static_cast<unsigned long long>(std::llabs(width));
-  const unsigned long long h = static_cast<unsigned long long>(std::llabs(height));
-  checkDimensions(name, w, h);
-  const bool uncompressed = compression == 0 || compression == 3 || compression == 6;
-  const unsigned long long rasterBytes =
-      uncompressed ? (w * std::max<uint32_t>(bitsPerPixel, 1) + 31) / 32 * 4 * h : w * h / 256;
-  if (rasterBytes > bytes.size()) fail(name, "the file ends before the raster does");
-
-  if (bytes.size() > static_cast<size_t>(INT_MAX)) fail(name, "too large for SDL's BMP reader");
-  SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  SDL_Surface* loaded = stream != nullptr ? SDL_LoadBMP_RW(stream, 1) : nullptr;
-  if (loaded == nullptr) fail(name, SDL_GetError());
-  SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
-  SDL_FreeSurface(loaded);
-  if (argb == nullptr) fail(name, SDL_GetError());
-  DrawingImageFile::Pixels image{static_cast<size_t>(argb->w), static_cast<size_t>(argb->h), {}};
-  image.pixels.resize(image.width * image.height);
-  for (size_t y = 0; y < image.height; ++y) {
-    std::memcpy(
-        image.pixels.data() + y * image.width,
-        static_cast<const unsigned char*>(argb->pixels) + y * static_cast<size_t>(argb->pitch),
-        image.width * 4);
-  }
-  SDL_FreeSurface(argb);
-  return image;
+  return DrawingBmpFile::decode(bytes, name);
 }
 
 std::unique_ptr<std::FILE, FileCloser> openForReading(const std::string& filename) {

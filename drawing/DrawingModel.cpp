@@ -457,7 +457,7 @@ class GeometryReader {
       previous = corner;
     }
     if (count < 3) fail("'f' needs 3 values");
-    if (count > 3) polygons_.push_back({model_.materialOf.size() - (count - 2), count});
+    if (count > 3) polygons_.emplace_back(model_.materialOf.size() - (count - 2), count);
     return at;
   }
 

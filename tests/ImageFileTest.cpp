@@ -226,9 +226,9 @@ TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
   }
 }
 
-// JPEG and TGA files written by netpbm, and the ones Debian's assimp-testmodels ships, read to
-// the pixels netpbm's own readers give (jpegtopnm decodes with the same libjpeg-turbo defaults;
-// tgatoppm is a reader of its own). TGA files keep their exact pixels.
+// JPEG and TGA files written by netpbm, and the JPEG, TGA and BMP files Debian's
+// assimp-testmodels ships, read to the pixels netpbm's own readers give (jpegtopnm decodes with the
+// same libjpeg-turbo defaults; tgatoppm is a reader of its own). TGA files keep their exact pixels.
 TEST_F(ImageFiles, JpegAndTgaReadAsNetpbmReadsThem) {
   const DrawingFrame frame = randomFrame(45, 31, 21);
   ASSERT_TRUE(frame.savePPM(dir / "source.ppm"));
@@ -279,14 +279,16 @@ TEST_F(ImageFiles, JpegAndTgaReadAsNetpbmReadsThem) {
   // Files nobody here wrote.
   const std::string models = "/usr/share/assimp/models/";
   for (const std::string file : {"SMD/holygrail.tga", "Collada/duckCM.tga", "X/top.tga",
-                                 "LWO/LWO2/MappingModes/earthSpherical.jpg", "IQM/Body.jpg"}) {
+                                 "LWO/LWO2/MappingModes/earthSpherical.jpg", "IQM/Body.jpg",
+                                 "LWO/LWO2/white.bmp", "MD2/faerie2.bmp", "MD2/sydney.bmp"}) {
     SCOPED_TRACE(file);
     const std::string path = models + file;
     ASSERT_TRUE(fs::exists(path)) << "install assimp-testmodels";
-    const bool jpeg = file.size() > 4 && file.substr(file.size() - 4) == ".jpg";
+    const std::string kind = file.substr(file.size() - 3);
     const std::vector<uint32_t> expected =
-        jpeg ? netpbmPixels({"sh", "-c", "jpegtopnm \"$0\" | ppmtoppm", path})
-             : netpbmPixels({"tgatoppm", path});
+        kind == "jpg"   ? netpbmPixels({"sh", "-c", "jpegtopnm \"$0\" | ppmtoppm", path})
+        : kind == "bmp" ? netpbmPixels({"sh", "-c", "bmptopnm \"$0\" | ppmtoppm", path})
+                        : netpbmPixels({"tgatoppm", path});
     const DrawingFrame read = DrawingFrame::read(path);
     if (read.pixelBuffer.size() == expected.size()) {
       std::vector<uint32_t> opaqueRead = read.pixelBuffer;
@@ -526,6 +528,75 @@ TEST_F(ImageFiles, DirectoriesAndEndlessStreamsAreRefused) {
     const ChildResult result = runChild({IMAGEDIFF_PATH, c.path, (dir / "small.png").string()});
     EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err, "imagediff: " + c.path + ": " + c.reason + "\n");
+  }
+}
+
+// BMP variants SDL's reader refused or misread: channel masks in another order, 5-6-5 colours,
+// a fourth byte that the header does not call alpha, run-length data with a move, and
+// run-length data that runs past its row (refused).
+TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
+  // A BITMAPINFOHEADER (40 bytes) with compression, then the masks or the palette, then data.
+  const auto bmp = [](int32_t width, int32_t height, uint16_t bits, uint32_t compression,
+                      const std::string& tables, const std::string& data) {
+    std::string bytes = bmpHeader(width, height);
+    auto put = [&bytes](size_t at, uint32_t value, size_t size) {
+      for (size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+    };
+    put(10, static_cast<uint32_t>(54 + tables.size()), 4);
+    put(28, bits, 2);
+    put(30, compression, 4);
+    return bytes + tables + data;
+  };
+  const auto le32 = [](uint32_t value) {
+    return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
+                       static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
+  };
+  // Palette: 0 black, 1 red, 2 blue (blue, green, red, unused).
+  const std::string palette = literal("\x00\x00\x00\x00\x00\x00\xFF\x00\xFF\x00\x00\x00");
+  struct Case {
+    std::string what, bytes;
+    std::vector<uint32_t> pixels;
+  };
+  const std::vector<Case> cases = {
+      {"32-bit, red in the lowest byte, with alpha",
+       bmp(2, -1, 32, 6, le32(0xFF) + le32(0xFF00) + le32(0xFF0000) + le32(0xFF000000),
+           literal("\x11\x22\x33\x80\xAA\xBB\xCC\xFF")),
+       {0x80112233, 0xFFAABBCC}},
+      {"16-bit 5-6-5",
+       bmp(2, -1, 16, 3, le32(0xF800) + le32(0x07E0) + le32(0x001F), literal("\x00\xF8\xE0\x07")),
+       {0xFFFF0000, 0xFF00FF00}},
+      {"32-bit without an alpha mask: the fourth byte is not alpha",
+       bmp(1, 1, 32, 0, "", literal("\x30\x20\x10\x00")),
+       {0xFF102030}},
+      {"run-length: two red, a move of one, one blue, end",
+       bmp(4, -1, 8, 1, palette, literal("\x02\x01\x00\x02\x01\x00\x01\x02\x00\x01")),
+       {0xFFFF0000, 0xFFFF0000, 0x00000000, 0xFF0000FF}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DrawingImageFile::decode(c.bytes, "case.bmp").pixels, c.pixels);
+  }
+  for (const Case& c :
+       {Case{"a run past its row", bmp(2, 1, 8, 1, palette, literal("\x03\x01\x00\x01")), {}},
+        Case{"a move past the image", bmp(2, 1, 8, 1, palette, literal("\x00\x02\x05\x00")), {}},
+        Case{
+            "an index past the palette", bmp(1, 1, 8, 0, palette, literal("\x07\x00\x00\x00")), {}},
+        Case{"run-length data without its end",
+             bmp(2, 1, 8, 1, palette, literal("\x02\x01")),
+             {}}}) {
+    SCOPED_TRACE(c.what);
+    EXPECT_THROW(DrawingImageFile::decode(c.bytes, "bad.bmp"), DrawingImageError);
+  }
+  // Palette files from netpbm at 1, 4 and 8 bits read to their pixels.
+  DrawingFrame few(13, 5);
+  for (size_t i = 0; i < few.pixelBuffer.size(); ++i) {
+    few.pixelBuffer[i] = i % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
+  }
+  ASSERT_TRUE(few.savePPM(dir / "few.ppm"));
+  for (const std::string bits : {"1", "4", "8"}) {
+    SCOPED_TRACE(bits + " bits");
+    convert({"ppmtobmp", "-bpp=" + bits, (dir / "few.ppm").string()}, dir / "few.bmp");
+    EXPECT_EQ(DrawingFrame::read(dir / "few.bmp").pixelBuffer, few.pixelBuffer);
   }
 }
 
