@@ -1,9 +1,10 @@
 #pragma once
 
 // The image file formats, one implementation each, shared by DrawingWindow and DrawingFrame:
-// writing a frame as PPM (P6), BMP (through SDL) or PNG, and reading PPM (P6 and P3), PNG and
-// BMP into packed 0xAARRGGBB pixels. Writers take a view of the frame and never print or throw;
-// readers throw DrawingImageError.
+// writing a frame as PPM (P6), BMP (through SDL) or PNG (DrawingPngEncoder), and reading PPM (P6
+// and P3) and PNG here, BMP, JPEG and TGA through their own units (DrawingBmpFile,
+// DrawingJpegFile, DrawingTgaFile), into packed 0xAARRGGBB pixels. Writers take a view of the
+// frame and never print or throw; readers throw DrawingImageError.
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,7 @@ class DrawingImageFile {
   static Pixels readPPM(const std::string& filename);
   static Pixels readPNG(const std::string& filename);
   static Pixels readBMP(const std::string& filename);
-  // Any of the three, told apart by the file's first bytes.
+  // Any of the five, told apart by the file's content.
   static Pixels read(const std::string& filename);
   // The same readers over bytes in memory; `name` stands for the file in error messages.
   static Pixels decode(const std::string& bytes, const std::string& name);
