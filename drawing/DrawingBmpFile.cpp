@@ -124,8 +124,8 @@ DrawingImageFile::Pixels DrawingBmpFile::decode(const std::string& bytes, const 
     const size_t start = 14 + infoSize + (masksGiven && infoSize == 40 ? 12 : 0);
     // As many as the header says, or else as fit between the header and the pixel data.
     const size_t fit = dataOffset > start ? (dataOffset - start) / paletteEntryBytes : 0;
-    const size_t count = coloursUsed != 0 ? std::min<size_t>(coloursUsed, most)
-                                          : std::min(most, fit);
+    const size_t count =
+        coloursUsed != 0 ? std::min<size_t>(coloursUsed, most) : std::min(most, fit);
     for (size_t i = 0; i < count; ++i) {
       const size_t at = start + i * paletteEntryBytes;
       if (!in.has(at, 3)) in.fail("the file ends inside the palette");
