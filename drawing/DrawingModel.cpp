@@ -370,7 +370,7 @@ struct LeaveToSerial {};
 
 class GeometryReader {
  public:
-  GeometryReader(MeshLists lists, const std::string& file, const char* end,
+  GeometryReader(const MeshLists& lists, const std::string& file, const char* end,
                  const Reporter* reporter)
       : model_(lists), file_(file), end_(end), reporter_(reporter) {}
 
