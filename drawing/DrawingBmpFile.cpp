@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include <SDL.h>
+
 #include "DrawingImageError.h"
 
 namespace {
@@ -265,4 +267,24 @@ DrawingImageFile::Pixels DrawingBmpFile::decode(const std::string& bytes, const 
     }
   }
   return image;
+}
+
+bool DrawingBmpFile::save(const DrawingImageFile::View& frame, const std::string& filename) {
+  if (!DrawingImageFile::savable(frame)) return false;
+  // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
+  // the file is opened, so a surface failure leaves any existing file untouched.
+  const int w = static_cast<int>(frame.width);
+  const int h = static_cast<int>(frame.height);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(frame.pixels), w, h, 32, w * 4, 0x00FF0000,
+                               0x0000FF00, 0x000000FF, 0xFF000000);
+  if (surface == nullptr) return false;
+  SDL_RWops* stream = SDL_RWFromFile(filename.c_str(), "wb");
+  bool saved = false;
+  if (stream != nullptr) {
+    // The 1 hands the stream to SDL, which closes it also after an error.
+    saved = SDL_SaveBMP_RW(surface, stream, 1) == 0;
+  }
+  SDL_FreeSurface(surface);
+  return saved;
 }

@@ -1,10 +1,11 @@
 #pragma once
 
-// The image file formats, one implementation each, shared by DrawingWindow and DrawingFrame:
-// writing a frame as PPM (P6), BMP (through SDL) or PNG (DrawingPngEncoder), and reading PPM (P6
-// and P3) and PNG here, BMP, JPEG and TGA through their own units (DrawingBmpFile,
-// DrawingJpegFile, DrawingTgaFile), into packed 0xAARRGGBB pixels. Writers take a view of the
-// frame and never print or throw; readers throw DrawingImageError.
+// The image files, shared by DrawingWindow and DrawingFrame: writing a frame as PPM, BMP or PNG,
+// and reading PPM, PNG, BMP, JPEG or TGA into packed 0xAARRGGBB pixels, told apart by content.
+// Each format is a unit of its own (DrawingPpmFile, DrawingPngFile, DrawingBmpFile,
+// DrawingJpegFile, DrawingTgaFile); this one reads files, hands them to the right one, and
+// turns running out of memory into the reader's error. Writers take a view of the frame and
+// never print or throw; readers throw DrawingImageError.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,4 +48,11 @@ class DrawingImageFile {
   static Pixels decode(const std::string& bytes, const std::string& name);
 
   static constexpr size_t kMaxPixels = 2147483647;
+
+  // For the format units: whether a view can be written as it stands (it has pixels, as many as
+  // its size says, and rows SDL can take), and the size check every reader makes before it
+  // allocates (no pixels, or more than kMaxPixels, throws DrawingImageError).
+  static bool savable(const View& frame);
+  static void checkSize(const std::string& name, unsigned long long width,
+                        unsigned long long height);
 };

@@ -1,143 +1,23 @@
-// Pictures in and out: PNG files checked by decoders that are not ours (netpbm, pngcheck), the
-// readers on files written by other programs and on hostile ones, the in-memory frame, frame
-// comparison and the imagediff program, and the colour helpers.
+// Reading images: files other programs wrote (netpbm, and the textures Debian's
+// assimp-testmodels ships) in every format, hand-made edge files, and hostile ones, which are
+// refused with the file and the reason: never a crash, a wrong picture or an allocation the file
+// cannot back.
 
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <limits>
-#include <random>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "ChildProcess.h"
-#include "Colour.h"
-#include "CoutCapture.h"
 #include "DrawingFrame.h"
-#include "DrawingFrameComparison.h"
 #include "DrawingImageError.h"
-#include "DrawingWindow.h"
-#include "TempDir.h"
+#include "DrawingImageFile.h"
+#include "ImageTestSupport.h"
 #include "TestFiles.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-// A string literal's bytes, NUL bytes included.
-template <size_t N>
-std::string literal(const char (&text)[N]) {
-  return std::string(text, N - 1);
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-DrawingFrame randomFrame(size_t width, size_t height, uint32_t seed) {
-  std::mt19937 random(seed);
-  std::vector<uint32_t> pixels(width * height);
-  for (uint32_t& pixel : pixels) pixel = static_cast<uint32_t>(random());
-  return DrawingFrame(width, height, std::move(pixels));
-}
-
-std::vector<uint32_t> withoutAlpha(const std::vector<uint32_t>& pixels) {
-  std::vector<uint32_t> rgb;
-  rgb.reserve(pixels.size());
-  for (const uint32_t pixel : pixels) rgb.push_back(pixel & 0x00FFFFFF);
-  return rgb;
-}
-
-std::vector<uint32_t> opaque(const std::vector<uint32_t>& pixels) {
-  std::vector<uint32_t> result;
-  result.reserve(pixels.size());
-  for (const uint32_t pixel : pixels) result.push_back(pixel | 0xFF000000);
-  return result;
-}
-
-class ImageFiles : public ::testing::Test {
- protected:
-  // Runs a netpbm (or other) converter with standard output into `to`.
-  void convert(const std::vector<std::string>& command, const fs::path& to) {
-    const ChildResult result = runChild(command);
-    ASSERT_EQ(result.exitStatus, 0) << command[0] << ": " << result.err;
-    writeFile(to, result.out);
-  }
-
-  TempDir dir;
-};
-
-TEST_F(ImageFiles, PngDecodesToTheFramesColoursWithIndependentReaders) {
-  for (const auto& [width, height] :
-       {std::pair<size_t, size_t>{1, 1}, {97, 61}, {640, 3}, {2, 500}}) {
-    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
-    const DrawingFrame frame = randomFrame(width, height, static_cast<uint32_t>(width * height));
-    const fs::path path = dir / "frame.png";
-    ASSERT_TRUE(frame.savePNG(path));
-    const ChildResult check = runChild({"pngcheck", "-q", path.string()});
-    EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
-    const ChildResult decoded = runChild({"pngtopnm", path.string()});
-    ASSERT_EQ(decoded.exitStatus, 0) << decoded.err;
-    const Image image = parsePpm(decoded.out);
-    EXPECT_EQ(image.width, width);
-    EXPECT_EQ(image.pixels, withoutAlpha(frame.pixelBuffer));
-  }
-}
-
-TEST_F(ImageFiles, TheWindowAndTheFrameWriteTheSameBytes) {
-  DrawingWindow window(64, 48, false);
-  const DrawingFrame frame = randomFrame(64, 48, 9);
-  window.pixelBuffer = frame.pixelBuffer;
-  for (const std::string format : {"ppm", "bmp", "png"}) {
-    SCOPED_TRACE(format);
-    const fs::path fromWindow = dir / ("window." + format), fromFrame = dir / ("frame." + format);
-    const bool savedWindow = format == "ppm"   ? window.savePPM(fromWindow)
-                             : format == "bmp" ? window.saveBMP(fromWindow)
-                                               : window.savePNG(fromWindow);
-    const bool savedFrame = format == "ppm"   ? frame.savePPM(fromFrame)
-                            : format == "bmp" ? frame.saveBMP(fromFrame)
-                                              : frame.savePNG(fromFrame);
-    ASSERT_TRUE(savedWindow && savedFrame);
-    EXPECT_EQ(readFile(fromWindow), readFile(fromFrame));
-  }
-}
-
-// Every file the library writes reads back to its pixels (alpha where the format keeps it).
-// Sizes around the readers' and writers' vector widths (4, 8, 16, 32 bytes or pixels), from the
-// file and from memory.
-TEST_F(ImageFiles, WhatIsSavedReadsBack) {
-  for (const auto& [width, height] : {std::pair<size_t, size_t>{37, 23},
-                                      {1, 1},
-                                      {3, 3},
-                                      {7, 1},
-                                      {8, 1},
-                                      {9, 1},
-                                      {17, 5},
-                                      {1, 33},
-                                      {100, 1}}) {
-    const DrawingFrame frame = randomFrame(width, height, static_cast<uint32_t>(width + height));
-    for (const std::string format : {"ppm", "bmp", "png"}) {
-      SCOPED_TRACE(format + " " + std::to_string(width) + " x " + std::to_string(height));
-      const fs::path path = dir / ("frame." + format);
-      ASSERT_TRUE(format == "ppm"   ? frame.savePPM(path)
-                  : format == "bmp" ? frame.saveBMP(path)
-                                    : frame.savePNG(path));
-      const std::vector<uint32_t> expected =
-          format == "bmp" ? frame.pixelBuffer : opaque(frame.pixelBuffer);
-      const DrawingFrame read = DrawingFrame::read(path);
-      ASSERT_EQ(read.width, width);
-      ASSERT_EQ(read.height, height);
-      EXPECT_EQ(read.pixelBuffer, expected);
-      EXPECT_EQ(DrawingImageFile::decode(readFile(path), "memory").pixels, expected);
-    }
-  }
-}
 
 // Files written by other programs: netpbm's text PPM, 16-bit and grey PNGs, PNG with alpha and
 // with a palette, netpbm's BMP.
@@ -207,22 +87,6 @@ TEST_F(ImageFiles, ReadsFilesOtherProgramsWrote) {
   for (size_t i = 0; i < expected.size(); ++i) {
     const bool keyed = (expected[i] & 0xFFFFFF) == (first & 0xFFFFFF);
     EXPECT_EQ(rgbAlpha.pixelBuffer[i], keyed ? expected[i] & 0xFFFFFF : expected[i]) << i;
-  }
-}
-
-// A frame without pixels is saved by no format: false and no file, as every reader (the
-// library's own too) refuses an image of no pixels.
-TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
-  for (const auto& [width, height] : {std::pair<int, int>{0, 0}, {0, 5}, {5, 0}}) {
-    const DrawingFrame empty(width, height);
-    for (const std::string format : {"ppm", "bmp", "png"}) {
-      SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + format);
-      const fs::path path = dir / ("empty." + format);
-      EXPECT_FALSE(format == "ppm"   ? empty.savePPM(path)
-                   : format == "bmp" ? empty.saveBMP(path)
-                                     : empty.savePNG(path));
-      EXPECT_FALSE(fs::exists(path));
-    }
   }
 }
 
@@ -374,52 +238,6 @@ TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
     const DrawingImageFile::Pixels image = DrawingImageFile::decode(c.bytes, "case.ppm");
     EXPECT_EQ(image.pixels, c.pixels);
   }
-}
-
-// CRC of a PNG chunk (type and data), for building hostile PNG files.
-std::string chunk(const std::string& type, const std::string& data) {
-  auto be32 = [](uint32_t value) {
-    return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                       static_cast<char>(value >> 8), static_cast<char>(value)};
-  };
-  const std::string body = type + data;
-  const uint32_t crc = static_cast<uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-  return be32(static_cast<uint32_t>(data.size())) + body + be32(crc);
-}
-
-std::string pngHeader(uint32_t width, uint32_t height) {
-  const std::string ihdr = {static_cast<char>(width >> 24),
-                            static_cast<char>(width >> 16),
-                            static_cast<char>(width >> 8),
-                            static_cast<char>(width),
-                            static_cast<char>(height >> 24),
-                            static_cast<char>(height >> 16),
-                            static_cast<char>(height >> 8),
-                            static_cast<char>(height),
-                            8,
-                            2,
-                            0,
-                            0,
-                            0};
-  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr);
-}
-
-std::string bmpHeader(int32_t width, int32_t height) {
-  std::string bytes(54, '\0');
-  auto put = [&bytes](size_t at, uint32_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
-  };
-  bytes[0] = 'B';
-  bytes[1] = 'M';
-  put(2, 54, 4);
-  put(10, 54, 4);
-  put(14, 40, 4);
-  put(18, static_cast<uint32_t>(width), 4);
-  put(22, static_cast<uint32_t>(height), 4);
-  put(26, 1, 2);
-  put(28, 24, 2);
-  return bytes;
 }
 
 // Bad input gets a DrawingImageError naming the file and the reason: never a crash, a hang or
@@ -598,166 +416,6 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
     convert({"ppmtobmp", "-bpp=" + bits, (dir / "few.ppm").string()}, dir / "few.bmp");
     EXPECT_EQ(DrawingFrame::read(dir / "few.bmp").pixelBuffer, few.pixelBuffer);
   }
-}
-
-TEST(DrawingFrame, HasTheWindowsPixelInterfaceWithoutAWindow) {
-  DrawingFrame frame(4, 3);
-  EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>(12, 0));
-  frame.setPixelColour(3, 2, 0x12345678);
-  EXPECT_EQ(frame.getPixelColour(3, 2), 0x12345678u);
-  EXPECT_EQ(frame.pixelBuffer.back(), 0x12345678u);
-  CoutCapture out;
-  frame.setPixelColour(4, 0, 1);
-  EXPECT_EQ(frame.getPixelColour(0, 3), 0xFFFFFFFFu);
-  EXPECT_EQ(out.text(), "4,0 not on visible screen area\n0,3 not on visible screen area\n");
-  EXPECT_EQ(out.flushes(), 2);
-  frame.clearPixels();
-  EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>(12, 0));
-  EXPECT_THROW(DrawingFrame(-1, 4), std::length_error);
-  EXPECT_THROW(DrawingFrame(65536, 32768), std::length_error);
-  EXPECT_THROW(DrawingFrame(4, 3, std::vector<uint32_t>(11)), std::length_error);
-}
-
-TEST(DrawingFrame, SamplesTheNearestPixelClampedToTheEdges) {
-  DrawingFrame texture(4, 2);
-  for (size_t i = 0; i < texture.pixelBuffer.size(); ++i) {
-    texture.pixelBuffer[i] = static_cast<uint32_t>(i);
-  }
-  struct Case {
-    float x, y;
-    uint32_t pixel;
-  };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Case c :
-       {Case{0.5f, 0.5f, 0}, Case{3.99f, 0.2f, 3}, Case{1.0f, 1.0f, 5}, Case{0.999f, 1.999f, 4},
-        Case{-7, -1, 0}, Case{100, 100, 7}, Case{4.0f, 0.0f, 3}, Case{nan, nan, 0}}) {
-    SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
-    EXPECT_EQ(texture.sample(TexturePoint(c.x, c.y)), c.pixel);
-  }
-  EXPECT_EQ(DrawingFrame().sample(TexturePoint(0, 0)), 0xFFFFFFFFu);
-}
-
-TEST(FrameComparison, CountsDifferingPixelsWithinTheTolerance) {
-  DrawingFrame expected(10, 10);
-  for (uint32_t& pixel : expected.pixelBuffer) pixel = 0xFF808080;
-  DrawingFrame actual = expected;
-  actual.setPixelColour(3, 4, 0xFF808090);  // blue off by 16
-  actual.setPixelColour(9, 9, 0xFF800080);  // green off by 128
-  actual.setPixelColour(0, 0, 0x00808080);  // alpha only: not a difference
-  struct Case {
-    int tolerance;
-    size_t maxDiffering;
-    size_t differing;
-    bool matches;
-  };
-  for (const Case c : {Case{0, 0, 2, false}, Case{16, 0, 1, false}, Case{16, 1, 1, true},
-                       Case{128, 0, 0, true}, Case{0, 2, 2, true}}) {
-    SCOPED_TRACE(std::to_string(c.tolerance) + " " + std::to_string(c.maxDiffering));
-    const DrawingFrameComparison result =
-        DrawingFrameComparison::compare(expected, actual, c.tolerance, c.maxDiffering);
-    EXPECT_TRUE(result.sameSize);
-    EXPECT_EQ(result.differingPixels, c.differing);
-    EXPECT_EQ(result.largestDifference, 128);
-    EXPECT_EQ(result.matches, c.matches);
-  }
-  const DrawingFrameComparison strict = DrawingFrameComparison::compare(expected, actual);
-  EXPECT_EQ(strict.firstX, 3u);
-  EXPECT_EQ(strict.firstY, 4u);
-  EXPECT_EQ(strict.summary(),
-            "2 of 100 pixels differ (largest channel difference 128, first at 3,4)");
-
-  const DrawingFrame diff = DrawingFrameComparison::diffPicture(expected, actual, 16);
-  EXPECT_EQ(diff.getPixelColour(9, 9), 0xFFFF0000u);
-  EXPECT_NE(diff.getPixelColour(3, 4), 0xFFFF0000u);
-  EXPECT_NE(diff.getPixelColour(0, 0), 0xFFFF0000u);
-
-  const DrawingFrameComparison sizes =
-      DrawingFrameComparison::compare(expected, DrawingFrame(10, 9));
-  EXPECT_FALSE(sizes.matches);
-  EXPECT_EQ(sizes.summary(), "sizes differ: 10 x 10 and 10 x 9");
-  EXPECT_THROW(DrawingFrameComparison::diffPicture(expected, DrawingFrame(10, 9)),
-               std::invalid_argument);
-}
-
-TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
-  DrawingFrame expected(8, 8);
-  for (uint32_t& pixel : expected.pixelBuffer) pixel = 0xFF204060;
-  DrawingFrame actual = expected;
-  actual.setPixelColour(1, 2, 0xFF204068);
-  actual.setPixelColour(5, 5, 0xFFFFFFFF);
-  ASSERT_TRUE(expected.savePNG(dir / "expected.png"));
-  ASSERT_TRUE(actual.savePPM(dir / "actual.ppm"));
-  writeFile(dir / "broken.png", "\x89PNG\r\n\x1a\n");
-  const std::string a = (dir / "expected.png").string(), b = (dir / "actual.ppm").string();
-  const std::string diff = (dir / "diff.png").string();
-  ASSERT_TRUE(DrawingFrame(8, 7).savePNG(dir / "small.png"));
-  const std::string small = (dir / "small.png").string();
-  const std::string sizesDiff = (dir / "sizes-diff.png").string();
-  struct Case {
-    std::vector<std::string> args;
-    int status;
-    std::string out;
-    std::string errStart;
-  };
-  const std::vector<Case> cases = {
-      {{a, a}, 0, "match\n", ""},
-      {{a, b}, 1, "2 of 64 pixels differ (largest channel difference 223, first at 1,2)\n", ""},
-      {{a, b, "--tolerance", "8"},
-       1,
-       "1 of 64 pixels differ (largest channel difference 223, first at 5,5)\n",
-       ""},
-      {{a, b, "--tolerance", "8", "--max-differing", "1", "--diff", diff},
-       0,
-       "1 of 64 pixels differ (largest channel difference 223, first at 5,5), within what is "
-       "allowed\n",
-       ""},
-      {{a, (dir / "broken.png").string()}, 2, "", "imagediff: " + (dir / "broken.png").string()},
-      {{a, (dir / "missing.ppm").string()}, 2, "", "imagediff: " + (dir / "missing.ppm").string()},
-      // A tolerance above 255 lets every channel difference through.
-      {{a, b, "--tolerance", "300"}, 0, "match\n", ""},
-      {{a, b, "--tolerance", "99999999999999999999999"}, 2, "", "usage: imagediff"},
-      // Frames of different sizes differ, and have no picture of where.
-      {{a, small, "--diff", sizesDiff}, 1, "sizes differ: 8 x 8 and 8 x 7\n", ""},
-      // A picture that cannot be written is a failure, after the summary.
-      {{a, b, "--diff", (dir / "no such folder" / "diff.png").string()},
-       2,
-       "2 of 64 pixels differ (largest channel difference 223, first at 1,2)\n",
-       "imagediff: could not write " + (dir / "no such folder" / "diff.png").string()},
-      {{a}, 2, "", "usage: imagediff"},
-      {{a, b, "--tolerance", "-1"}, 2, "", "usage: imagediff"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.args.back());
-    std::vector<std::string> command = {IMAGEDIFF_PATH};
-    command.insert(command.end(), c.args.begin(), c.args.end());
-    const ChildResult result = runChild(command);
-    EXPECT_EQ(result.exitStatus, c.status) << result.err;
-    EXPECT_EQ(result.out, c.out);
-    EXPECT_EQ(result.err.rfind(c.errStart, 0), 0u) << result.err;
-  }
-  EXPECT_FALSE(fs::exists(sizesDiff));
-  const DrawingFrame picture = DrawingFrame::read(diff);
-  EXPECT_EQ(picture.getPixelColour(5, 5), 0xFFFF0000u);
-  EXPECT_NE(picture.getPixelColour(1, 2), 0xFFFF0000u);
-}
-
-TEST(Colour, PacksAndUnpacksPixels) {
-  EXPECT_EQ(Colour::pack(0x12, 0x34, 0x56), 0xFF123456u);
-  EXPECT_EQ(Colour::pack(-4, 300, 255), 0xFF00FFFFu);
-  struct Case {
-    float r, g, b;
-    uint32_t pixel;
-  };
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const Case c : {Case{0, 0.5f, 1, 0xFF0080FF}, Case{-1, 2, nan, 0xFF00FF00},
-                       Case{0.2f, 0.0019f, 0.998f, 0xFF3300FE}}) {
-    EXPECT_EQ(Colour::packUnit(c.r, c.g, c.b), c.pixel);
-  }
-  const Colour unpacked = Colour::unpack(0x80A1B2C3);
-  EXPECT_EQ(unpacked.red, 0xA1);
-  EXPECT_EQ(unpacked.green, 0xB2);
-  EXPECT_EQ(unpacked.blue, 0xC3);
-  EXPECT_EQ(unpacked.packed(), 0xFFA1B2C3u);
 }
 
 }  // namespace

@@ -1,0 +1,246 @@
+#include "DrawingPpmFile.h"
+
+#include <sys/stat.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "DrawingImageError.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& name, const std::string& reason) {
+  throw DrawingImageError(name, reason);
+}
+
+void checkDimensions(const std::string& name, unsigned long long width, unsigned long long height) {
+  DrawingImageFile::checkSize(name, width, height);
+}
+
+// Red, green and blue bytes of `count` packed pixels, in that order, into `out`.
+void toRgb(const uint32_t* pixels, size_t count, unsigned char* out) {
+  for (size_t i = 0; i < count; ++i) {
+    const uint32_t pixel = pixels[i];
+    *out++ = static_cast<unsigned char>(pixel >> 16);
+    *out++ = static_cast<unsigned char>(pixel >> 8);
+    *out++ = static_cast<unsigned char>(pixel);
+  }
+}
+
+// Netpbm header fields: decimal numbers separated by whitespace, with comments (from "#" to the
+// end of the line) allowed between them.
+class PpmHeader {
+ public:
+  PpmHeader(const std::string& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
+
+  unsigned long long number(const char* what) {
+    skipSpaceAndComments();
+    if (at_ >= bytes_.size()) fail(name_, std::string("the header ends before the ") + what);
+    if (bytes_[at_] < '0' || bytes_[at_] > '9') {
+      fail(name_, std::string("the ") + what + " is not a number");
+    }
+    unsigned long long value = 0;
+    while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
+      value = value * 10 + static_cast<unsigned long long>(bytes_[at_] - '0');
+      if (value > 0xFFFFFFFFull) fail(name_, std::string("the ") + what + " is too large");
+      ++at_;
+    }
+    return value;
+  }
+  // After the last header field: exactly one whitespace character, then the raster.
+  size_t rasterStart() {
+    if (at_ >= bytes_.size() || !isSpace(bytes_[at_])) {
+      fail(name_, "no whitespace after the header");
+    }
+    return at_ + 1;
+  }
+  size_t position() const { return at_; }
+  void skipSpaceAndComments() {
+    while (at_ < bytes_.size()) {
+      if (isSpace(bytes_[at_])) {
+        ++at_;
+      } else if (bytes_[at_] == '#') {
+        while (at_ < bytes_.size() && bytes_[at_] != '\n' && bytes_[at_] != '\r') ++at_;
+      } else {
+        break;
+      }
+    }
+  }
+
+ private:
+  static bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+  }
+  const std::string& bytes_;
+  const std::string& name_;
+  size_t at_ = 2;
+};
+
+// A sample of 0..maxval scaled to 0..255, rounded to nearest.
+inline uint32_t scaleSample(unsigned value, unsigned maxval) {
+  return (value * 255u + maxval / 2) / maxval;
+}
+
+// Red, green, blue triples to opaque packed pixels, from `in` to `out`, where `in` may be the
+// last three quarters of `out`'s own memory: each step reads its bytes before it writes, and
+// writes only below what later steps read.
+void widenRgbScalar(const unsigned char* in, uint32_t* out, size_t count) {
+  for (size_t i = 0; i < count; ++i, in += 3) {
+    out[i] = 0xFF000000u | uint32_t{in[0]} << 16 | uint32_t{in[1]} << 8 | in[2];
+  }
+}
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+// Four pixels a step: one byte shuffle puts each triple in its pixel's place (blue lowest), and
+// alpha is set. A step loads 16 bytes and uses 12, and stores 16 bytes at 4i while later steps
+// read from 3i + 12 of the input onwards; with the input at `count` pixels' bytes into the output
+// (as the in-place reader lays it), stores stay below unread input while i + 8 <= count, and the
+// last pixels go through the scalar loop.
+__attribute__((target("ssse3"))) void widenRgbSsse3(const unsigned char* in, uint32_t* out,
+                                                    size_t count) {
+  const __m128i order = _mm_setr_epi8(2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9, -1);
+  const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  size_t i = 0;
+  for (; i + 8 <= count; i += 4) {
+    const __m128i triples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 3 * i));
+    const __m128i pixels = _mm_or_si128(_mm_shuffle_epi8(triples, order), alpha);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), pixels);
+  }
+  widenRgbScalar(in + 3 * i, out + i, count - i);
+}
+#endif
+
+void widenRgb(const unsigned char* in, uint32_t* out, size_t count) {
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+  static const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+  if (ssse3) {
+    widenRgbSsse3(in, out, count);
+    return;
+  }
+#endif
+  widenRgbScalar(in, out, count);
+}
+
+DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& name) {
+  const bool binary = bytes[1] == '6';
+  PpmHeader header(bytes, name);
+  const unsigned long long width = header.number("width");
+  const unsigned long long height = header.number("height");
+  const unsigned long long maxval = header.number("maximum value");
+  checkDimensions(name, width, height);
+  if (maxval < 1 || maxval > 65535) fail(name, "the maximum value is not between 1 and 65535");
+  const size_t count = static_cast<size_t>(width * height);
+  const size_t start = binary ? header.rasterStart() : header.position();
+  const size_t sampleBytes = maxval < 256 ? 1 : 2;
+  // The file must hold the whole raster before a frame of that size is allocated: 3 samples a
+  // pixel in P6, and in P3 at least a separator and a digit a sample.
+  const size_t available = bytes.size() - start;
+  if ((binary && available / 3 / sampleBytes < count) || (!binary && available / 6 < count)) {
+    fail(name, "the file ends before the raster does");
+  }
+
+  DrawingImageFile::Pixels image{static_cast<size_t>(width), static_cast<size_t>(height),
+                                 std::vector<uint32_t>(count)};
+  const unsigned max = static_cast<unsigned>(maxval);
+  uint32_t* out = image.pixels.data();
+  if (binary && max == 255) {
+    widenRgb(reinterpret_cast<const unsigned char*>(bytes.data()) + start, out, count);
+    return image;
+  }
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t pixel = 0xFF000000u;
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      unsigned value = 0;
+      if (binary) {
+        value = sampleBytes == 1 ? in[0] : (unsigned{in[0]} << 8 | in[1]);
+        in += sampleBytes;
+      } else {
+        value = static_cast<unsigned>(header.number("sample"));
+      }
+      if (value > max) fail(name, "a sample is above the maximum value");
+      pixel |= scaleSample(value, max) << shift;
+    }
+    out[i] = pixel;
+  }
+  return image;
+}
+
+}  // namespace
+
+bool DrawingPpmFile::save(const DrawingImageFile::View& frame, const std::string& filename) {
+  if (!DrawingImageFile::savable(frame)) return false;
+  std::ofstream out(filename, std::ios::out | std::ios::binary);
+  if (!out) return false;
+  out << "P6\n"
+      << frame.width << " " << frame.height << "\n"
+      << "255\n";
+  // Pixels are converted to red, green, blue triples through a bounded staging buffer, so the
+  // raster goes out in large writes without an image-sized copy of the frame.
+  constexpr size_t kPixelsPerChunk = 64 * 1024 / 3;
+  std::array<char, kPixelsPerChunk * 3> staging;
+  for (size_t start = 0; start < frame.count && out; start += kPixelsPerChunk) {
+    const size_t n = std::min(frame.count - start, kPixelsPerChunk);
+    toRgb(frame.pixels + start, n, reinterpret_cast<unsigned char*>(staging.data()));
+    out.write(staging.data(), static_cast<std::streamsize>(n * 3));
+  }
+  out.close();
+  return !out.fail();
+}
+
+DrawingImageFile::Pixels DrawingPpmFile::decode(const std::string& bytes, const std::string& name) {
+  return decodeAny(bytes, name);
+}
+
+// The common case of a binary PPM at 8 bits a sample, read straight from the file: the raster
+// goes into the frame's own memory and is widened there to packed pixels, with no copy of the
+// file in between. False (nothing read) when the file is of another kind; the general reader
+// takes it then.
+// `head` receives the first block of the file, which the caller reads on from when this returns
+// false.
+bool DrawingPpmFile::readDirect(std::FILE* file, const std::string& name,
+                                DrawingImageFile::Pixels& image, std::string& head) {
+  head.resize(4096);
+  head.resize(std::fread(head.data(), 1, head.size(), file));
+  if (head.size() < 2 || head[0] != 'P' || head[1] != '6') return false;
+  unsigned long long width = 0, height = 0, maxval = 0;
+  size_t start = 0;
+  try {
+    PpmHeader header(head, name);
+    width = header.number("width");
+    height = header.number("height");
+    maxval = header.number("maximum value");
+    start = header.rasterStart();
+  } catch (const DrawingImageError&) {
+    return false;  // a header longer than the first block, or a bad one: the general reader
+  }
+  if (maxval != 255) return false;
+  checkDimensions(name, width, height);
+  const size_t count = static_cast<size_t>(width * height);
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (static_cast<unsigned long long>(info.st_size) < start + 3ull * count) {
+    fail(name, "the file ends before the raster does");
+  }
+  image.width = static_cast<size_t>(width);
+  image.height = static_cast<size_t>(height);
+  image.pixels.resize(count);
+  // Red, green, blue bytes land in the last three quarters of the frame's memory; widening them
+  // from the front never overwrites a byte not yet read.
+  auto* bytes = reinterpret_cast<unsigned char*>(image.pixels.data());
+  unsigned char* raster = bytes + count;
+  const size_t inHead = std::min(head.size() - start, 3 * count);
+  std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(start), inHead, raster);
+  if (std::fread(raster + inHead, 1, 3 * count - inHead, file) != 3 * count - inHead) {
+    fail(name, "the file ends before the raster does");
+  }
+  widenRgb(raster, image.pixels.data(), count);
+  return true;
+}
