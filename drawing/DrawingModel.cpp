@@ -352,6 +352,22 @@ inline uint8_t classOf(char c) {
   return kClasses.of[static_cast<unsigned char>(c)];
 }
 
+// The keyword a line starts with, when it is one of the geometry statements: 'v', 't' (vt),
+// 'n' (vn) or 'f'; 0 otherwise. `at` moves past it.
+char geometryKeyword(const char*& at, const char* end) {
+  while (at < end && classOf(*at) == kBlank) ++at;
+  if (end - at < 2) return 0;
+  if ((at[0] == 'v' || at[0] == 'f') && classOf(at[1]) == kBlank) {
+    return *at++;
+  }
+  if (at[0] == 'v' && (at[1] == 't' || at[1] == 'n') && end - at >= 3 && classOf(at[2]) == kBlank) {
+    const char keyword = at[1];
+    at += 2;
+    return keyword;
+  }
+  return 0;
+}
+
 // The geometry statements (v, vt, vn, f), which are nearly all of a large file, read straight
 // from the text: each reader starts after its keyword, reads up to the line's newline or comment
 // and returns where it stopped; with the same rules and messages as the general path (Statement),
@@ -385,6 +401,24 @@ class GeometryReader {
   void deferChecks(std::array<long long, 3>* need) { need_ = need; }
 
   void setLine(size_t number) { line_ = number; }
+
+  // Reads the line starting at `lineStart` when it is a geometry statement (v, vt, vn, f):
+  // where the reading stopped, or nullptr for any other statement, left to the caller.
+  const char* statement(const char* lineStart, int32_t material) {
+    const char* at = lineStart;
+    switch (geometryKeyword(at, end_)) {
+      case 'v':
+        return position(at);
+      case 't':
+        return texturePoint(at);
+      case 'n':
+        return normal(at);
+      case 'f':
+        return face(at, material);
+      default:
+        return nullptr;
+    }
+  }
 
   // Vertex position: three numbers (more are allowed and ignored, as some exporters append a
   // colour).
@@ -597,22 +631,6 @@ class GeometryReader {
   const char* wordEnd_ = nullptr;
 };
 
-// The keyword a line starts with, when it is one of the geometry statements: 'v', 't' (vt),
-// 'n' (vn) or 'f'; 0 otherwise. `at` moves past it.
-char geometryKeyword(const char*& at, const char* end) {
-  while (at < end && classOf(*at) == kBlank) ++at;
-  if (end - at < 2) return 0;
-  if ((at[0] == 'v' || at[0] == 'f') && classOf(at[1]) == kBlank) {
-    return *at++;
-  }
-  if (at[0] == 'v' && (at[1] == 't' || at[1] == 'n') && end - at >= 3 && classOf(at[2]) == kBlank) {
-    const char keyword = at[1];
-    at += 2;
-    return keyword;
-  }
-  return 0;
-}
-
 // A face of more than three corners was split into a fan from its first corner, right for a
 // convex face; a concave one is split again here by ear clipping (in the plane the face mostly
 // lies in), which gives as many triangles, so every range over triangles stays as it was.
@@ -776,24 +794,7 @@ size_t readSerially(DrawingModel& model, ReadingState& state, const char* begin,
   for (const char* lineStart = begin; lineStart < end;) {
     ++number;
     geometry.setLine(number);
-    const char* at = lineStart;
-    const char* stopped = nullptr;
-    switch (geometryKeyword(at, end)) {
-      case 'v':
-        stopped = geometry.position(at);
-        break;
-      case 't':
-        stopped = geometry.texturePoint(at);
-        break;
-      case 'n':
-        stopped = geometry.normal(at);
-        break;
-      case 'f':
-        stopped = geometry.face(at, state.material);
-        break;
-      default:
-        break;
-    }
+    const char* stopped = geometry.statement(lineStart, state.material);
     const char* lineEnd = lineEndFrom(stopped != nullptr ? stopped : lineStart, end);
     const char* const thisLine = lineStart;
     lineStart = lineEnd + 1;
@@ -883,24 +884,7 @@ struct LaterPart {
       size_t number = 0;
       for (const char* lineStart = begin; lineStart < end;) {
         ++number;
-        const char* at = lineStart;
-        const char* stopped = nullptr;
-        switch (geometryKeyword(at, end)) {
-          case 'v':
-            stopped = geometry.position(at);
-            break;
-          case 't':
-            stopped = geometry.texturePoint(at);
-            break;
-          case 'n':
-            stopped = geometry.normal(at);
-            break;
-          case 'f':
-            stopped = geometry.face(at, material);
-            break;
-          default:
-            break;
-        }
+        const char* stopped = geometry.statement(lineStart, material);
         const char* lineEnd = lineEndFrom(stopped != nullptr ? stopped : lineStart, end);
         const char* const thisLine = lineStart;
         lineStart = lineEnd + 1;
