@@ -1,0 +1,27 @@
+#pragma once
+
+// A DrawingWindow whose width × height frame is shown at an integer scale: each frame pixel is a
+// scale × scale block of screen pixels, drawn nearest-neighbour, so a 320 × 240 frame stays crisp
+// on a large or HiDPI screen. The window can be resized; the frame then takes the largest whole
+// scale that fits and is centred with black bars (letterboxed) where the window's shape differs.
+// Mouse positions arrive in frame pixels (a position in a bar lies outside 0..width-1 or
+// 0..height-1). Everything else (the frame, saving, the first-event rule, quitting) is the
+// DrawingWindow's, unchanged.
+
+#include "DrawingWindow.h"
+
+class DrawingScaledWindow : public DrawingWindow {
+ public:
+  // Opens the window titled "RASTERPAD" with an all-zero width × height frame, shown `scale`
+  // screen pixels to a frame pixel; a scale of 0 picks the largest that fits the usable area of
+  // the first display (in the display's own pixels, so a HiDPI display gets a larger scale).
+  // Sizes are checked as for DrawingWindow (std::length_error); a negative scale throws
+  // std::invalid_argument. An SDL failure prints its message and ends the process with status 1.
+  DrawingScaledWindow(int width, int height, int scale = 0);
+
+  // The scale the window opened with, in screen pixels per frame pixel.
+  int scale() const { return openedScale; }
+
+ private:
+  int openedScale = 1;
+};
