@@ -62,3 +62,7 @@ uint32_t DrawingFrame::sample(const TexturePoint& point) const {
   };
   return pixelBuffer[nearest(point.y, height) * width + nearest(point.x, width)];
 }
+
+bool DrawingFrame::save(const std::string& filename) const {
+  return DrawingImageFile::save(view(), filename);
+}

@@ -39,6 +39,9 @@ class DrawingFrame {
   bool savePPM(const std::string& filename) const;
   bool saveBMP(const std::string& filename) const;
   bool savePNG(const std::string& filename) const;
+  // By the file's extension, in any case: .ppm, .bmp, .png, or .pfm (linear light, floating
+  // point). Any other extension writes nothing and returns false.
+  bool save(const std::string& filename) const;
 
   // Reads a PPM (P6 or P3), PNG, BMP, JPEG or TGA file, told apart by its content. Pixels come
   // opaque, or with the file's own alpha. Throws DrawingImageError naming the file and the reason.

@@ -3,8 +3,10 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "DrawingBmpFile.h"
 #include "DrawingImageError.h"
 #include "DrawingJpegFile.h"
+#include "DrawingPfmFile.h"
 #include "DrawingPngFile.h"
 #include "DrawingPpmFile.h"
 #include "DrawingTgaFile.h"
@@ -93,6 +96,10 @@ bool DrawingImageFile::savable(const View& frame) {
          frame.height <= static_cast<size_t>(INT_MAX);
 }
 
+std::string DrawingImageFile::readFile(const std::string& filename) {
+  return readWholeFile(filename);
+}
+
 void DrawingImageFile::checkSize(const std::string& name, unsigned long long width,
                                  unsigned long long height) {
   if (width == 0 || height == 0) fail(name, "the image has no pixels");
@@ -113,6 +120,42 @@ bool DrawingImageFile::saveBMP(const View& frame, const std::string& filename) {
 
 bool DrawingImageFile::savePNG(const View& frame, const std::string& filename) {
   return DrawingPngFile::save(frame, filename);
+}
+
+std::string DrawingImageFile::extensionOf(const std::string& filename) {
+  const size_t dot = filename.find_last_of("./");
+  if (dot == std::string::npos || filename[dot] != '.') return std::string();
+  std::string extension = filename.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+bool DrawingImageFile::save(const View& frame, const std::string& filename) {
+  const std::string extension = extensionOf(filename);
+  if (extension == "ppm") return savePPM(frame, filename);
+  if (extension == "bmp") return saveBMP(frame, filename);
+  if (extension == "png") return savePNG(frame, filename);
+  if (extension != "pfm" || !savable(frame)) return false;
+  // Each 8-bit sRGB code as linear light, by the exact inverse curve.
+  std::array<float, 256> linear;
+  for (int code = 0; code < 256; ++code) {
+    const double v = code / 255.0;
+    linear[code] =
+        static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+  }
+  std::vector<float> rgb;
+  try {
+    rgb.resize(frame.count * 3);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  for (size_t i = 0; i < frame.count; ++i) {
+    const uint32_t pixel = frame.pixels[i];
+    rgb[3 * i] = linear[pixel >> 16 & 0xFF];
+    rgb[3 * i + 1] = linear[pixel >> 8 & 0xFF];
+    rgb[3 * i + 2] = linear[pixel & 0xFF];
+  }
+  return DrawingPfmFile::save(rgb.data(), frame.width, frame.height, filename);
 }
 
 DrawingImageFile::Pixels DrawingImageFile::decode(const std::string& bytes,

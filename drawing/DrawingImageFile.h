@@ -21,6 +21,11 @@ class DrawingImageFile {
     size_t height;
     const uint32_t* pixels;
     size_t count;
+    // The view of anything with width, height and a pixelBuffer: a window, a frame.
+    template <typename Frame>
+    static View of(const Frame& frame) {
+      return {frame.width, frame.height, frame.pixelBuffer.data(), frame.pixelBuffer.size()};
+    }
   };
   // What a reader gives: width × height opaque (or, where the file has alpha, alpha-carrying)
   // 0xAARRGGBB pixels.
@@ -36,6 +41,12 @@ class DrawingImageFile {
   static bool savePPM(const View& frame, const std::string& filename);
   static bool saveBMP(const View& frame, const std::string& filename);
   static bool savePNG(const View& frame, const std::string& filename);
+  // Picks the format by the file's extension, in any case: .ppm, .bmp, .png, or .pfm (floating
+  // point, the pixels' linear light through the exact inverse sRGB curve). Any other extension
+  // writes nothing and returns false.
+  static bool save(const View& frame, const std::string& filename);
+  // The text after the file name's last dot, in lower case; empty when it has none.
+  static std::string extensionOf(const std::string& filename);
 
   // Readers. At most 2,147,483,647 pixels, like a window; the file must hold the raster its
   // header announces before anything of that size is allocated.
@@ -53,6 +64,9 @@ class DrawingImageFile {
   // its size says, and rows SDL can take), and the size check every reader makes before it
   // allocates (no pixels, or more than kMaxPixels, throws DrawingImageError).
   static bool savable(const View& frame);
+  // The whole of a file, read as the readers read it: a directory is refused, and a stream (not
+  // a regular file) past 256 MiB too, with DrawingImageError.
+  static std::string readFile(const std::string& filename);
   static void checkSize(const std::string& name, unsigned long long width,
                         unsigned long long height);
 };

@@ -1,13 +1,14 @@
 // Writes the fuzz target's seed corpus into a folder: small valid files of each kind the readers
 // take, made with the library itself (PNG, binary PPM, BMP) and by hand (text PPM, 16-bit PPM,
-// TGA raw, run-length and colour-mapped), and in model/ a small OBJ for the model loader.
-// scripts/fuzz adds a JPEG made by netpbm.
+// TGA raw, run-length and colour-mapped; PFM and HDR light), and in model/ a small OBJ for the
+// model loader. scripts/fuzz adds a JPEG made by netpbm.
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "DrawingFrame.h"
+#include "DrawingLightFrame.h"
 
 int main(int argc, char* argv[]) {
   if (argc != 2) return 2;
@@ -37,5 +38,13 @@ int main(int argc, char* argv[]) {
   std::ofstream(dir + "/model/seed.obj")
       << "mtllib fuzz.mtl\nnewmtl m\nKd 0.5 0.25 1\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
          "vt 0 0\nvt 1 1\nvn 0 0 1\nusemtl m\nf 1/1/1 2/2/1 3/1/1 4//1\nf -1 -2 -3\n";
+  // Light: PFM, and Radiance HDR with run-length encoded rows (a width of 8 or more) and flat.
+  DrawingLightFrame light(9, 2);
+  for (size_t i = 0; i < 18; ++i) {
+    light.addSample(i % 9, i / 9, glm::vec3(float(i) / 4, i < 5 ? 1.0f : 0.0f, 3.0f));
+  }
+  saved = saved && light.savePFM(dir + "/seed.pfm") && light.saveHDR(dir + "/seed.hdr");
+  std::ofstream(dir + "/seed-flat.hdr", std::ios::binary)
+      << std::string("#?RGBE\nEXPOSURE=2\n\n+Y 1 +X 2\n\x80\x40\0\x81\0\0\0\0", 37);
   return saved ? 0 : 1;
 }

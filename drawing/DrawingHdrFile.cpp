@@ -1,0 +1,212 @@
+#include "DrawingHdrFile.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "DrawingImageError.h"
+#include "DrawingImageFile.h"
+
+namespace {
+
+[[noreturn]] void fail(const std::string& name, const std::string& reason) {
+  throw DrawingImageError(name, reason);
+}
+
+struct FileCloser {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// Run-length encoded rows are marked by 2, 2 and the width in two bytes; only widths from 8 to
+// 32767 can be written so.
+bool encodable(size_t width) {
+  return width >= 8 && width <= 32767;
+}
+
+// One channel of a row (`count` bytes, `stride` apart) in the format's run-length code: a byte
+// above 128 is a run of (byte − 128) copies of the next byte; a byte from 1 to 128 is followed
+// by that many literal bytes. Runs shorter than four are cheaper as literals.
+void encodeChannel(const unsigned char* values, size_t count, std::string& out) {
+  size_t i = 0;
+  while (i < count) {
+    // The next run of at least four, from i.
+    size_t runStart = i, runLength = 0;
+    while (runStart < count) {
+      runLength = 1;
+      while (runStart + runLength < count && runLength < 127 &&
+             values[runStart + runLength] == values[runStart]) {
+        ++runLength;
+      }
+      if (runLength >= 4) break;
+      runStart += runLength;
+      runLength = 0;
+    }
+    while (i < runStart) {  // literals before it
+      const size_t literal = std::min<size_t>(128, runStart - i);
+      out.push_back(static_cast<char>(literal));
+      out.append(reinterpret_cast<const char*>(values + i), literal);
+      i += literal;
+    }
+    if (runLength >= 4) {
+      out.push_back(static_cast<char>(128 + runLength));
+      out.push_back(static_cast<char>(values[runStart]));
+      i += runLength;
+    }
+  }
+}
+
+double headerNumber(const std::string& text, const std::string& name) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(value) || value <= 0) {
+    fail(name, "bad EXPOSURE in header: \"" + text + "\"");
+  }
+  return value;
+}
+
+}  // namespace
+
+void DrawingHdrFile::toRgbe(const float* rgb, unsigned char* rgbe) {
+  float clean[3];
+  for (int c = 0; c < 3; ++c) clean[c] = rgb[c] > 0 ? std::min(rgb[c], 1e38f) : 0.0f;
+  const float largest = std::max({clean[0], clean[1], clean[2]});
+  if (largest < 1e-32f) {
+    rgbe[0] = rgbe[1] = rgbe[2] = rgbe[3] = 0;
+    return;
+  }
+  int exponent = 0;
+  std::frexp(largest, &exponent);  // largest = m × 2^exponent, m in [0.5, 1)
+  const float scale = std::ldexp(1.0f, 8 - exponent);
+  for (int c = 0; c < 3; ++c) rgbe[c] = static_cast<unsigned char>(clean[c] * scale);
+  rgbe[3] = static_cast<unsigned char>(exponent + 128);
+}
+
+void DrawingHdrFile::fromRgbe(const unsigned char* rgbe, float* rgb) {
+  if (rgbe[3] == 0) {
+    rgb[0] = rgb[1] = rgb[2] = 0;
+    return;
+  }
+  const float scale = std::ldexp(1.0f, static_cast<int>(rgbe[3]) - 136);
+  for (int c = 0; c < 3; ++c) rgb[c] = static_cast<float>(rgbe[c]) * scale;
+}
+
+bool DrawingHdrFile::looksLikeHdr(const std::string& bytes) {
+  return bytes.size() >= 2 && bytes[0] == '#' && bytes[1] == '?';
+}
+
+bool DrawingHdrFile::save(const float* rgb, size_t width, size_t height,
+                          const std::string& filename) {
+  if (width == 0 || height == 0 || width > DrawingImageFile::kMaxPixels / height) return false;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
+  if (!file) return false;
+  std::string out = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
+                    std::to_string(width) + "\n";
+  std::vector<unsigned char> row(width * 4), channel(width);
+  bool written = true;
+  for (size_t y = 0; y < height && written; ++y) {
+    for (size_t x = 0; x < width; ++x) toRgbe(rgb + (y * width + x) * 3, &row[x * 4]);
+    if (encodable(width)) {
+      out += {2, 2, static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
+      for (size_t c = 0; c < 4; ++c) {
+        for (size_t x = 0; x < width; ++x) channel[x] = row[x * 4 + c];
+        encodeChannel(channel.data(), width, out);
+      }
+    } else {
+      out.append(reinterpret_cast<const char*>(row.data()), row.size());
+    }
+    if (out.size() >= (size_t{1} << 20) || y + 1 == height) {
+      written = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
+      out.clear();
+    }
+  }
+  return std::fclose(file.release()) == 0 && written;
+}
+
+std::vector<float> DrawingHdrFile::decode(const std::string& bytes, const std::string& name,
+                                          size_t& width, size_t& height) {
+  if (!looksLikeHdr(bytes)) fail(name, "not a Radiance HDR file");
+  // The header: lines up to an empty one, then the resolution line.
+  size_t at = 0;
+  double exposure = 1;
+  const auto line = [&]() {
+    const size_t end = bytes.find('\n', at);
+    if (end == std::string::npos) fail(name, "truncated header");
+    std::string text = bytes.substr(at, end - at);
+    at = end + 1;
+    return text;
+  };
+  line();
+  for (std::string text = line(); !text.empty(); text = line()) {
+    if (text.rfind("FORMAT=", 0) == 0 && text != "FORMAT=32-bit_rle_rgbe") {
+      fail(name, "pixel format " + text.substr(7) + " is not read (only 32-bit_rle_rgbe)");
+    }
+    if (text.rfind("EXPOSURE=", 0) == 0) exposure *= headerNumber(text.substr(9), name);
+  }
+  const std::string resolution = line();
+  char yAxis[3] = {}, xAxis[3] = {};
+  unsigned long long h = 0, w = 0;
+  int consumed = 0;
+  if (std::sscanf(resolution.c_str(), "%2s %llu %2s %llu%n", yAxis, &h, xAxis, &w, &consumed) !=
+          4 ||
+      static_cast<size_t>(consumed) != resolution.size() ||
+      (std::string(yAxis) != "-Y" && std::string(yAxis) != "+Y") || std::string(xAxis) != "+X") {
+    fail(name, "orientation \"" + resolution + "\" is not read (only -Y H +X W and +Y H +X W)");
+  }
+  DrawingImageFile::checkSize(name, w, h);
+  // The least a row can take: run-length encoded, four channels of runs of 127.
+  const unsigned long long rowMinimum =
+      encodable(static_cast<size_t>(w)) ? 4 + 4 * 2 * ((w + 126) / 127) : 4 * w;
+  if ((bytes.size() - at) / rowMinimum < h) fail(name, "truncated raster");
+
+  width = static_cast<size_t>(w);
+  height = static_cast<size_t>(h);
+  std::vector<float> rgb(width * height * 3);
+  std::vector<unsigned char> row(width * 4);
+  const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t size = bytes.size();
+  const float scale = static_cast<float>(1 / exposure);
+  for (size_t y = 0; y < height; ++y) {
+    if (encodable(width) && size - at >= 4 && data[at] == 2 && data[at + 1] == 2 &&
+        (data[at + 2] & 0x80) == 0) {
+      if ((size_t{data[at + 2]} << 8 | data[at + 3]) != width) fail(name, "row of the wrong width");
+      at += 4;
+      for (size_t c = 0; c < 4; ++c) {
+        for (size_t x = 0; x < width;) {
+          if (at >= size) fail(name, "truncated raster");
+          const size_t code = data[at++];
+          const size_t count = code > 128 ? code - 128 : code;
+          if (count == 0 || count > width - x) fail(name, "run past the end of its row");
+          if (code > 128) {
+            if (at >= size) fail(name, "truncated raster");
+            for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at];
+            ++at;
+          } else {
+            if (size - at < count) fail(name, "truncated raster");
+            for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at + i];
+            at += count;
+          }
+          x += count;
+        }
+      }
+    } else {
+      if (size - at < width * 4) fail(name, "truncated raster");
+      if (data[at] == 1 && data[at + 1] == 1 && data[at + 2] == 1) {
+        fail(name, "old-style run-length encoding is not read");
+      }
+      std::copy(data + at, data + at + width * 4, row.begin());
+      at += width * 4;
+    }
+    // "+Y" files store the bottom row first.
+    const size_t target = yAxis[0] == '+' ? height - 1 - y : y;
+    float* out = rgb.data() + target * width * 3;
+    for (size_t x = 0; x < width; ++x) {
+      fromRgbe(&row[x * 4], out + x * 3);
+      if (exposure != 1) {
+        for (int c = 0; c < 3; ++c) out[x * 3 + c] *= scale;
+      }
+    }
+  }
+  return rgb;
+}

@@ -1,0 +1,254 @@
+#include "DrawingLightFrame.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <stdexcept>
+
+#include "DrawingHdrFile.h"
+#include "DrawingImageError.h"
+#include "DrawingImageFile.h"
+#include "DrawingPfmFile.h"
+
+namespace {
+
+size_t checkedPixelCount(int width, int height) {
+  const long long count = static_cast<long long>(width) * height;
+  if (width < 0 || height < 0 || count > INT_MAX) {
+    throw std::length_error("DrawingLightFrame: frame of " + std::to_string(width) + " x " +
+                            std::to_string(height) + " pixels is not allowed");
+  }
+  return static_cast<size_t>(count);
+}
+
+double srgbCurve(double linear) {
+  return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+// The 8-bit sRGB encoding without a power function: `thresholds[k]` is the least float that
+// encodes to k or more, and a table over 65536 equal steps of 0–1 gives the code at each
+// step's start. The code of a value is then that guess, corrected by one comparison either way
+// (a step holds at most one threshold, and a value can be rounded into the next step).
+struct SrgbTable {
+  std::array<float, 257> thresholds;
+  std::vector<uint8_t> start;
+  static constexpr int kSteps = 65536;
+
+  SrgbTable() : start(kSteps + 1) {
+    thresholds[0] = -std::numeric_limits<float>::infinity();
+    thresholds[256] = std::numeric_limits<float>::infinity();
+    for (int k = 1; k < 256; ++k) {
+      // The linear value where the curve crosses k − 0.5, found in double, then moved to the
+      // least float that rounds to k.
+      double low = 0, high = 1;
+      for (int i = 0; i < 100; ++i) {
+        const double middle = (low + high) / 2;
+        (srgbCurve(middle) * 255 >= k - 0.5 ? high : low) = middle;
+      }
+      float t = static_cast<float>(high);
+      while (srgbCurve(std::nextafter(t, 0.0f)) * 255 >= k - 0.5) t = std::nextafter(t, 0.0f);
+      while (srgbCurve(t) * 255 < k - 0.5) t = std::nextafter(t, 2.0f);
+      thresholds[k] = t;
+    }
+    int code = 0;
+    for (int i = 0; i <= kSteps; ++i) {
+      const float value = static_cast<float>(i) / kSteps;
+      while (code < 255 && value >= thresholds[code + 1]) ++code;
+      start[i] = static_cast<uint8_t>(code);
+    }
+  }
+
+  // `value` already in 0–1.
+  uint32_t encode(float value) const {
+    uint32_t code = start[static_cast<uint32_t>(value * kSteps)];
+    code += value >= thresholds[code + 1];
+    code -= value < thresholds[code];
+    return code;
+  }
+};
+
+const SrgbTable& srgbTable() {
+  static const SrgbTable table;
+  return table;
+}
+
+// The tone curves on a value known to be finite and not negative; the result is in 0–1.
+inline float clampCurve(float v) {
+  return std::min(v, 1.0f);
+}
+inline float reinhardCurve(float v) {
+  return v / (1.0f + v);
+}
+inline float filmicCurve(float v) {
+  return std::min(1.0f, v * (2.51f * v + 0.03f) / (v * (2.43f * v + 0.59f) + 0.14f));
+}
+
+template <float (*Curve)(float)>
+void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* pixels) {
+  const SrgbTable& table = srgbTable();
+  // Values past this are 1 on every curve (and keep the curves' arithmetic finite).
+  constexpr float kLargest = 1e18f;
+  for (size_t i = 0; i < count; ++i) {
+    const glm::vec4 sum = sums[i];
+    const float scale = sum.w > 0 ? exposure / sum.w : 0.0f;
+    uint32_t pixel = 0xFF000000u;
+    for (int c = 0; c < 3; ++c) {
+      float v = sum[c] * scale;
+      // Negative values and NaN to 0, by a comparison that is false for NaN.
+      v = v > 0 ? std::min(v, kLargest) : 0.0f;
+      pixel |= table.encode(Curve(v)) << (16 - 8 * c);
+    }
+    pixels[i] = pixel;
+  }
+}
+
+}  // namespace
+
+DrawingLightFrame::DrawingLightFrame(int w, int h)
+    : width(static_cast<size_t>(w)),
+      height(static_cast<size_t>(h)),
+      sums(checkedPixelCount(w, h), glm::vec4(0.0f)) {}
+
+void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
+  if (x >= width || y >= height) return;
+  sums[y * width + x] += glm::vec4(light, 1.0f);
+}
+
+void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
+  if (x >= width || y >= height) return;
+  sums[y * width + x] = glm::vec4(light, 1.0f);
+}
+
+glm::vec3 DrawingLightFrame::mean(size_t x, size_t y) const {
+  if (x >= width || y >= height) return glm::vec3(0.0f);
+  const glm::vec4& sum = sums[y * width + x];
+  return sum.w > 0 ? glm::vec3(sum) / sum.w : glm::vec3(0.0f);
+}
+
+uint32_t DrawingLightFrame::samples(size_t x, size_t y) const {
+  if (x >= width || y >= height) return 0;
+  return static_cast<uint32_t>(sums[y * width + x].w);
+}
+
+void DrawingLightFrame::clear() {
+  std::fill(sums.begin(), sums.end(), glm::vec4(0.0f));
+}
+
+float DrawingLightFrame::toneMap(float value, ToneCurve curve) {
+  const float v = value > 0 ? std::min(value, 1e18f) : 0.0f;
+  switch (curve) {
+    case ToneCurve::reinhard:
+      return reinhardCurve(v);
+    case ToneCurve::filmic:
+      return filmicCurve(v);
+    case ToneCurve::clamp:
+      break;
+  }
+  return clampCurve(v);
+}
+
+uint8_t DrawingLightFrame::encodeSrgb(float linear) {
+  const float v = linear > 0 ? std::min(linear, 1.0f) : 0.0f;
+  return static_cast<uint8_t>(srgbTable().encode(v));
+}
+
+void DrawingLightFrame::resolvePixels(uint32_t* pixels, const Resolve& options) const {
+  switch (options.curve) {
+    case ToneCurve::reinhard:
+      return resolveWith<reinhardCurve>(sums.data(), sums.size(), options.exposure, pixels);
+    case ToneCurve::filmic:
+      return resolveWith<filmicCurve>(sums.data(), sums.size(), options.exposure, pixels);
+    case ToneCurve::clamp:
+      break;
+  }
+  resolveWith<clampCurve>(sums.data(), sums.size(), options.exposure, pixels);
+}
+
+DrawingFrame DrawingLightFrame::resolve(const Resolve& options) const {
+  DrawingFrame frame(static_cast<int>(width), static_cast<int>(height));
+  resolvePixels(frame.pixelBuffer.data(), options);
+  return frame;
+}
+
+void DrawingLightFrame::resolveInto(DrawingWindow& window, const Resolve& options) const {
+  if (window.width != width || window.height != height ||
+      window.pixelBuffer.size() != sums.size()) {
+    throw std::length_error("DrawingLightFrame: resolving into a window of another size");
+  }
+  resolvePixels(window.pixelBuffer.data(), options);
+}
+
+void DrawingLightFrame::resolveInto(DrawingFrame& frame, const Resolve& options) const {
+  if (frame.width != width || frame.height != height || frame.pixelBuffer.size() != sums.size()) {
+    throw std::length_error("DrawingLightFrame: resolving into a frame of another size");
+  }
+  resolvePixels(frame.pixelBuffer.data(), options);
+}
+
+std::vector<float> DrawingLightFrame::means() const {
+  std::vector<float> rgb(sums.size() * 3);
+  for (size_t i = 0; i < sums.size(); ++i) {
+    const glm::vec4& sum = sums[i];
+    const glm::vec3 value = sum.w > 0 ? glm::vec3(sum) / sum.w : glm::vec3(0.0f);
+    rgb[3 * i] = value.r;
+    rgb[3 * i + 1] = value.g;
+    rgb[3 * i + 2] = value.b;
+  }
+  return rgb;
+}
+
+bool DrawingLightFrame::savePFM(const std::string& filename) const {
+  if (sums.empty()) return false;
+  return DrawingPfmFile::save(means().data(), width, height, filename);
+}
+
+bool DrawingLightFrame::saveHDR(const std::string& filename) const {
+  if (sums.empty()) return false;
+  return DrawingHdrFile::save(means().data(), width, height, filename);
+}
+
+bool DrawingLightFrame::save(const std::string& filename, const Resolve& options) const {
+  const std::string extension = DrawingImageFile::extensionOf(filename);
+  if (extension == "pfm") return savePFM(filename);
+  if (extension == "hdr") return saveHDR(filename);
+  if (extension != "png" && extension != "ppm" && extension != "bmp") return false;
+  if (sums.empty()) return false;
+  return resolve(options).save(filename);
+}
+
+DrawingLightFrame DrawingLightFrame::decode(const std::string& bytes, const std::string& name) {
+  try {
+    size_t w = 0, h = 0;
+    std::vector<float> rgb;
+    if (DrawingPfmFile::looksLikePfm(bytes)) {
+      rgb = DrawingPfmFile::decode(bytes, name, w, h);
+    } else if (DrawingHdrFile::looksLikeHdr(bytes)) {
+      rgb = DrawingHdrFile::decode(bytes, name, w, h);
+    } else {
+      throw DrawingImageError(name, "not a PFM or Radiance HDR file");
+    }
+    DrawingLightFrame frame;
+    frame.width = w;
+    frame.height = h;
+    frame.sums.resize(w * h);
+    for (size_t i = 0; i < frame.sums.size(); ++i) {
+      frame.sums[i] = glm::vec4(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1.0f);
+    }
+    return frame;
+  } catch (const std::bad_alloc&) {
+    throw DrawingImageError(name, "not enough memory to read the image");
+  }
+}
+
+DrawingLightFrame DrawingLightFrame::read(const std::string& filename) {
+  std::string bytes;
+  try {
+    bytes = DrawingImageFile::readFile(filename);
+  } catch (const std::bad_alloc&) {
+    throw DrawingImageError(filename, "not enough memory to read the image");
+  }
+  return decode(bytes, filename);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+// A frame that accumulates light: for each pixel, the sum of the linear RGB samples added to it
+// and their count, in single-precision floating point. A progressive renderer adds a sample a
+// pixel a pass and shows the running mean, with no re-quantising to 8 bits between passes.
+// Resolving turns each pixel's mean into an opaque 0xFFRRGGBB pixel: times the exposure, through
+// a tone curve, and through the exact sRGB transfer curve. Saved and read as PFM and Radiance
+// HDR (so environment maps can be read too). Different pixels may be written from different
+// threads at once; the library itself starts none.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "DrawingFrame.h"
+#include "DrawingWindow.h"
+
+class DrawingLightFrame {
+ public:
+  enum class ToneCurve {
+    clamp,     // values above 1 shown as 1
+    reinhard,  // v / (1 + v): never reaches 1, keeps detail in highlights
+    filmic,    // the ACES filmic fit v(2.51v + 0.03) / (v(2.43v + 0.59) + 0.14), clamped to 1
+  };
+  struct Resolve {
+    float exposure = 1.0f;  // the mean is multiplied by this before the tone curve
+    ToneCurve curve = ToneCurve::clamp;
+  };
+
+  size_t width = 0;
+  size_t height = 0;
+
+  DrawingLightFrame() = default;
+  // All pixels without samples (black). Negative dimensions, or a pixel count above 2147483647,
+  // throw std::length_error, as for a window.
+  DrawingLightFrame(int width, int height);
+
+  // Adds one sample of linear light to pixel (x, y); out-of-range coordinates are ignored.
+  void addSample(size_t x, size_t y, const glm::vec3& light);
+  // Makes `light` the pixel's only sample (as the readers do).
+  void setPixel(size_t x, size_t y, const glm::vec3& light);
+  // The mean of the pixel's samples: black without samples or out of range.
+  glm::vec3 mean(size_t x, size_t y) const;
+  // How many samples the pixel holds (0 out of range). Counts are exact up to 16,777,216.
+  uint32_t samples(size_t x, size_t y) const;
+  // Removes every sample, as when the camera moves.
+  void clear();
+
+  // The resolved picture as a new frame of the same size (without options: exposure 1, clamp).
+  DrawingFrame resolve(const Resolve& options) const;
+  DrawingFrame resolve() const { return resolve(Resolve()); }
+  // Into a window's or a frame's pixels, which must be of the same size (std::length_error).
+  void resolveInto(DrawingWindow& window, const Resolve& options) const;
+  void resolveInto(DrawingWindow& window) const { resolveInto(window, Resolve()); }
+  void resolveInto(DrawingFrame& frame, const Resolve& options) const;
+  void resolveInto(DrawingFrame& frame) const { resolveInto(frame, Resolve()); }
+
+  // The means as linear light (a pixel without samples is black). Create or replace the file;
+  // true when the whole file was written and closed; a frame of 0 pixels writes nothing (false).
+  bool savePFM(const std::string& filename) const;
+  bool saveHDR(const std::string& filename) const;
+  // By the file's extension, in any case: .pfm and .hdr keep the light; .png, .ppm and .bmp get
+  // the picture resolved with `options`. Any other extension writes nothing and returns false.
+  bool save(const std::string& filename, const Resolve& options) const;
+  bool save(const std::string& filename) const { return save(filename, Resolve()); }
+
+  // Reads a PFM or Radiance HDR file, told apart by its content, one sample a pixel. Throws
+  // DrawingImageError naming the file and the reason, as the image readers do.
+  static DrawingLightFrame read(const std::string& filename);
+  // The same over bytes in memory; `name` stands for the file in error messages.
+  static DrawingLightFrame decode(const std::string& bytes, const std::string& name);
+
+  // The steps of resolving, one value at a time. toneMap gives 0 for negative values and NaN,
+  // and 1 for +infinity. encodeSrgb is exactly round(255 × sRGB(v)) for v clamped to 0–1, with
+  // the standard curve (12.92 v up to 0.0031308, then 1.055 v^(1/2.4) − 0.055).
+  static float toneMap(float value, ToneCurve curve);
+  static uint8_t encodeSrgb(float linear);
+
+ private:
+  // Red, green and blue sums and the sample count, a pixel.
+  std::vector<glm::vec4> sums;
+
+  void resolvePixels(uint32_t* pixels, const Resolve& options) const;
+  std::vector<float> means() const;
+};

@@ -1,0 +1,386 @@
+// The frame that accumulates light: resolving (tone curves, the sRGB curve), PFM and Radiance HDR
+// files against netpbm and stb_image, the readers' errors, and saving by extension.
+
+#include <gtest/gtest.h>
+
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DrawingHdrFile.h"
+#include "DrawingImageError.h"
+#include "DrawingLightFrame.h"
+#include "TempDir.h"
+#include "TestFiles.h"
+
+namespace {
+
+using Curve = DrawingLightFrame::ToneCurve;
+
+// The standard sRGB curve, in double precision, to 8 bits.
+int srgbByte(double linear) {
+  linear = std::min(1.0, std::max(0.0, linear));
+  const double encoded =
+      linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+  return static_cast<int>(std::lround(255 * encoded));
+}
+
+TEST(LightFrame, ResolvesMeansThroughEachToneCurveAsComputedByHand) {
+  // Mean 0.5 is sRGB 0.7354 (188); Reinhard of 3 is 0.75, sRGB 0.8808 (225); the filmic curve
+  // of 1 is 2.54 / 3.16 = 0.8038, sRGB 0.9082 (232); the clamp of 2 is 1 (255).
+  const struct {
+    std::vector<float> samples;  // grey samples added to one pixel
+    float exposure;
+    Curve curve;
+    int expected;
+  } cases[] = {
+      {{0.25f, 0.75f}, 1, Curve::clamp, 188},
+      {{2.0f}, 1, Curve::clamp, 255},
+      {{1.0f}, 0.5f, Curve::clamp, 188},
+      {{3.0f}, 1, Curve::reinhard, 225},
+      {{1.0f, 5.0f}, 1, Curve::reinhard, 225},
+      {{1.0f}, 1, Curve::filmic, 232},
+      {{0.002f}, 1, Curve::clamp, 7},
+      {{0.0f}, 1, Curve::filmic, 0},
+      {{-1.0f}, 1, Curve::reinhard, 0},
+      {{1e30f}, 1, Curve::reinhard, 255},
+      {{std::numeric_limits<float>::infinity()}, 1, Curve::filmic, 255},
+      {{std::numeric_limits<float>::quiet_NaN()}, 1, Curve::clamp, 0},
+      {{}, 1, Curve::clamp, 0},  // no samples: black
+  };
+  for (const auto& c : cases) {
+    DrawingLightFrame light(3, 2);
+    for (float s : c.samples) light.addSample(1, 1, glm::vec3(s, s / 2, 0));
+    const DrawingFrame frame = light.resolve({c.exposure, c.curve});
+    const uint32_t pixel = frame.pixelBuffer[4];
+    EXPECT_EQ(pixel >> 24, 0xFFu);
+    EXPECT_EQ(static_cast<int>(pixel >> 16 & 0xFF), c.expected)
+        << (c.samples.empty() ? 0 : c.samples[0]) << " curve " << static_cast<int>(c.curve);
+    EXPECT_EQ(pixel & 0xFF, 0u);
+    EXPECT_EQ(frame.pixelBuffer[0], 0xFF000000u) << "a pixel without samples";
+  }
+}
+
+// Every curve on values across its range, against the same formulas in double precision: at
+// most one code apart (single against double arithmetic before rounding), and mostly equal.
+TEST(LightFrame, ResolvedValuesFollowTheCurvesFormulas) {
+  const auto curveOf = [](double v, Curve curve) {
+    switch (curve) {
+      case Curve::reinhard:
+        return v / (1 + v);
+      case Curve::filmic:
+        return std::min(1.0, v * (2.51 * v + 0.03) / (v * (2.43 * v + 0.59) + 0.14));
+      case Curve::clamp:
+        break;
+    }
+    return std::min(1.0, v);
+  };
+  for (Curve curve : {Curve::clamp, Curve::reinhard, Curve::filmic}) {
+    DrawingLightFrame light(1000, 1);
+    for (size_t x = 0; x < 1000; ++x) light.addSample(x, 0, glm::vec3(x / 250.0f));
+    const DrawingFrame frame = light.resolve({0.7f, curve});
+    size_t differing = 0;
+    for (size_t x = 0; x < 1000; ++x) {
+      const int expected = srgbByte(curveOf(0.7 * (x / 250.0), curve));
+      const int got = static_cast<int>(frame.pixelBuffer[x] & 0xFF);
+      ASSERT_LE(std::abs(got - expected), 1) << x;
+      differing += got != expected;
+    }
+    EXPECT_LE(differing, 5u);
+  }
+}
+
+// The table-driven encoding equals round(255 × sRGB(v)) exactly: at every code's threshold and
+// the floats around it, and at a million random values.
+TEST(LightFrame, SrgbEncodingIsExact) {
+  std::vector<float> values = {0.0f, 1.0f, 1e-9f, 0.0031308f, 0.04045f, 0.5f};
+  // The floats straddling each code's threshold, found by bisection, and three either side.
+  for (int k = 1; k < 256; ++k) {
+    float low = 0, high = 1;  // srgbByte(low) < k <= srgbByte(high)
+    for (;;) {
+      const float middle = low + (high - low) / 2;
+      if (middle <= low || middle >= high) break;
+      (srgbByte(middle) >= k ? high : low) = middle;
+    }
+    float v = low;
+    for (int n = 0; n < 3; ++n) v = std::nextafter(v, 0.0f);
+    for (int n = 0; n < 8; ++n, v = std::nextafter(v, 2.0f)) values.push_back(v);
+  }
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+  for (int i = 0; i < 1000000; ++i) values.push_back(unit(random));
+  for (float v : values) ASSERT_EQ(DrawingLightFrame::encodeSrgb(v), srgbByte(v)) << v;
+  EXPECT_EQ(DrawingLightFrame::encodeSrgb(-1), 0);
+  EXPECT_EQ(DrawingLightFrame::encodeSrgb(7), 255);
+  EXPECT_EQ(DrawingLightFrame::encodeSrgb(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+TEST(LightFrame, AccumulatesMeansAndCountsAndIgnoresPixelsOutside) {
+  DrawingLightFrame light(2, 2);
+  light.addSample(1, 0, glm::vec3(1, 2, 3));
+  light.addSample(1, 0, glm::vec3(3, 2, 1));
+  light.addSample(2, 0, glm::vec3(9));  // outside: ignored
+  light.addSample(0, 5, glm::vec3(9));
+  EXPECT_EQ(light.mean(1, 0), glm::vec3(2, 2, 2));
+  EXPECT_EQ(light.samples(1, 0), 2u);
+  EXPECT_EQ(light.samples(0, 0), 0u);
+  EXPECT_EQ(light.mean(0, 0), glm::vec3(0));
+  EXPECT_EQ(light.samples(9, 9), 0u);
+  light.setPixel(1, 0, glm::vec3(5));
+  EXPECT_EQ(light.samples(1, 0), 1u);
+  EXPECT_EQ(light.mean(1, 0), glm::vec3(5));
+  light.clear();
+  EXPECT_EQ(light.samples(1, 0), 0u);
+
+  DrawingFrame frame(2, 3);
+  EXPECT_THROW(light.resolveInto(frame), std::length_error);
+  DrawingFrame same(2, 2);
+  light.addSample(0, 0, glm::vec3(1));
+  light.resolveInto(same);
+  EXPECT_EQ(same.pixelBuffer[0], 0xFFFFFFFFu);
+  EXPECT_THROW(DrawingLightFrame(-1, 2), std::length_error);
+  EXPECT_THROW(DrawingLightFrame(65536, 65536), std::length_error);
+}
+
+// Random light of every magnitude, including the values no file format can order (NaN,
+// infinities), written and read back: every bit the same.
+TEST(LightFrame, PfmRoundTripsEveryFloatExactly) {
+  TempDir dir;
+  std::mt19937 random(3);
+  std::uniform_real_distribution<float> exponent(-30.0f, 30.0f);
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 3}, std::pair{64, 65}}) {
+    DrawingLightFrame light(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        light.setPixel(x, y,
+                       glm::vec3(std::exp2(exponent(random)), -std::exp2(exponent(random)),
+                                 float(x * 1000 + y)));
+      }
+    }
+    light.setPixel(0, 0,
+                   glm::vec3(std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN(), 0.0f));
+    const std::string path = (dir / "light.pfm").string();
+    ASSERT_TRUE(light.savePFM(path));
+    const DrawingLightFrame back = DrawingLightFrame::read(path);
+    ASSERT_EQ(back.width, size_t(w));
+    ASSERT_EQ(back.height, size_t(h));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const glm::vec3 a = light.mean(x, y), b = back.mean(x, y);
+        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << "," << y;
+      }
+    }
+  }
+}
+
+// Any RGBE pixel read, saved and read again is the same value; the file saved again is the same
+// bytes. Widths below 8 and above 32767 are written without run-length encoding.
+TEST(LightFrame, HdrRoundTripsExactly) {
+  TempDir dir;
+  std::mt19937 random(5);
+  for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 2}, std::pair{8, 3}, std::pair{300, 20},
+                             std::pair{32768, 1}}) {
+    DrawingLightFrame light(w, h);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        // Runs and noise: a run-length encoder's both cases.
+        unsigned char rgbe[4] = {static_cast<unsigned char>(x % 40 < 20 ? 200 : random()),
+                                 static_cast<unsigned char>(random()),
+                                 static_cast<unsigned char>(x / 9 % 2 ? 0 : 128 + random() % 128),
+                                 static_cast<unsigned char>(100 + random() % 60)};
+        rgbe[0] = std::max<unsigned char>(rgbe[0], 128);  // a normalised mantissa
+        float rgb[3];
+        DrawingHdrFile::fromRgbe(rgbe, rgb);
+        light.setPixel(x, y, glm::vec3(rgb[0], rgb[1], rgb[2]));
+      }
+    }
+    const std::string first = (dir / "a.hdr").string(), second = (dir / "b.hdr").string();
+    ASSERT_TRUE(light.saveHDR(first));
+    const DrawingLightFrame back = DrawingLightFrame::read(first);
+    ASSERT_EQ(back.width, size_t(w));
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) ASSERT_EQ(back.mean(x, y), light.mean(x, y)) << x << "," << y;
+    }
+    ASSERT_TRUE(back.saveHDR(second));
+    EXPECT_EQ(readFile(first), readFile(second));
+  }
+}
+
+// stb_image reads our HDR files to the same values we read, and we read stb_image_write's files
+// to the values stb_image reads.
+TEST(LightFrame, HdrFilesAgreeWithStbImage) {
+  TempDir dir;
+  const int w = 97, h = 13;
+  std::vector<float> rgb(w * h * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) {
+    rgb[i] = i % 5 == 0 ? 0.0f : std::exp2(static_cast<float>(i % 37) - 20.0f) * (1 + i % 3);
+  }
+  const std::string theirs = (dir / "stb.hdr").string(), ours = (dir / "ours.hdr").string();
+  ASSERT_NE(stbi_write_hdr(theirs.c_str(), w, h, 3, rgb.data()), 0);
+  const auto stbRead = [](const std::string& path, int& width, int& height) {
+    int channels = 0;
+    float* data = stbi_loadf(path.c_str(), &width, &height, &channels, 3);
+    std::vector<float> values(data, data + (data ? width * height * 3 : 0));
+    stbi_image_free(data);
+    return values;
+  };
+  int sw = 0, sh = 0;
+  const std::vector<float> stbValues = stbRead(theirs, sw, sh);
+  ASSERT_EQ(sw, w);
+  const DrawingLightFrame read = DrawingLightFrame::read(theirs);
+  ASSERT_EQ(read.width, size_t(w));
+  ASSERT_EQ(read.height, size_t(h));
+  for (int i = 0; i < w * h; ++i) {
+    const glm::vec3 v = read.mean(i % w, i / w);
+    ASSERT_EQ(v, glm::vec3(stbValues[3 * i], stbValues[3 * i + 1], stbValues[3 * i + 2])) << i;
+  }
+  ASSERT_TRUE(read.saveHDR(ours));
+  const std::vector<float> back = stbRead(ours, sw, sh);
+  ASSERT_EQ(back.size(), stbValues.size());
+  EXPECT_EQ(back, stbValues);
+}
+
+// netpbm's pamtopfm (both byte orders) is read to sample / maxval, and netpbm's pfmtopam reads
+// our PFM to the same 8-bit samples.
+TEST(LightFrame, PfmFilesAgreeWithNetpbm) {
+  TempDir dir;
+  const int w = 5, h = 3;
+  std::string ppm = "P6\n5 3\n255\n";
+  for (int i = 0; i < w * h * 3; ++i) ppm.push_back(static_cast<char>(i * 17 % 256));
+  std::ofstream(dir / "in.ppm", std::ios::binary) << ppm;
+  for (const std::string endian : {"little", "big"}) {
+    const ChildResult converted =
+        runChild({"sh", "-c", "pamtopfm -endian=" + endian + " " + (dir / "in.ppm").string()});
+    ASSERT_EQ(converted.exitStatus, 0) << converted.err;
+    const DrawingLightFrame light = DrawingLightFrame::decode(converted.out, "netpbm.pfm");
+    ASSERT_EQ(light.width, size_t(w));
+    for (int i = 0; i < w * h; ++i) {
+      const glm::vec3 v = light.mean(i % w, i / w);
+      for (int c = 0; c < 3; ++c) {
+        EXPECT_FLOAT_EQ(v[c], static_cast<unsigned char>(ppm[11 + 3 * i + c]) / 255.0f) << endian;
+      }
+    }
+    const std::string path = (dir / "ours.pfm").string();
+    ASSERT_TRUE(light.savePFM(path));
+    const ChildResult back = runChild({"sh", "-c", "pfmtopam " + path + " | pamtopnm -plain"});
+    ASSERT_EQ(back.exitStatus, 0) << back.err;
+    std::istringstream text(back.out);
+    std::string magic;
+    int bw = 0, bh = 0, maxval = 0;
+    text >> magic >> bw >> bh >> maxval;
+    ASSERT_EQ(magic, "P3");
+    ASSERT_EQ(bw, w);
+    ASSERT_EQ(bh, h);
+    for (int i = 0; i < w * h * 3; ++i) {
+      int sample = -1;
+      text >> sample;
+      EXPECT_EQ(sample * 255 / maxval, static_cast<unsigned char>(ppm[11 + i])) << i;
+    }
+  }
+}
+
+// A string literal with its embedded zero bytes.
+template <size_t N>
+std::string bytes(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+TEST(LightFrame, BadFilesAreRefusedWithTheReason) {
+  const std::string floats(12 * 4, '\0');
+  const struct {
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"GIF89a", "not a PFM or Radiance HDR file"},
+      {"PF\n2 2\n-1.0\n" + floats.substr(0, 47), "truncated raster"},
+      {"PF\n2 2\n", "truncated header"},
+      {"PF\n2 x\n-1.0\n" + floats, "bad size in header: \"x\""},
+      {"PF\n0 2\n-1.0\n" + floats, "the image has no pixels"},
+      {"PF\n2 2\n0\n" + floats, "bad scale in header: \"0\""},
+      {"PF\n2 2\nnan\n" + floats, "bad scale in header: \"nan\""},
+      {"PF\n100000 100000\n-1.0\n" + floats,
+       "the image is too large (100000 x 100000 pixels; at most 2147483647 pixels)"},
+      {"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n", "truncated header"},
+      {"#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n-Y 1 +X 1\n\1\1\1\1",
+       "pixel format 32-bit_rle_xyze is not read (only 32-bit_rle_rgbe)"},
+      {"#?RADIANCE\n\n+X 1 -Y 1\n\1\1\1\1",
+       "orientation \"+X 1 -Y 1\" is not read (only -Y H +X W and +Y H +X W)"},
+      {"#?RADIANCE\nEXPOSURE=-2\n\n-Y 1 +X 1\n\1\1\1\1", "bad EXPOSURE in header: \"-2\""},
+      {"#?RADIANCE\n\n-Y 2 +X 1\n\1\1\1\1", "truncated raster"},
+      {"#?RADIANCE\n\n-Y 1 +X 2\n\1\1\1\1\1\1\1\5", "old-style run-length encoding is not read"},
+      {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x08\x89\1") + std::string(12, '\0'),
+       "run past the end of its row"},
+      {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x09") + std::string(28, '\0'),
+       "row of the wrong width"},
+      {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x08\x88\1\x88\1\x88\1\x84"), "truncated raster"},
+      {"#?RADIANCE\n\n-Y 100000 +X 100\n" + std::string(100, '\0'), "truncated raster"},
+  };
+  for (const auto& c : cases) {
+    try {
+      DrawingLightFrame::decode(c.bytes, "light");
+      ADD_FAILURE() << "accepted: " << c.reason;
+    } catch (const DrawingImageError& error) {
+      EXPECT_EQ(error.what(), "light: " + c.reason);
+    }
+  }
+  EXPECT_THROW(DrawingLightFrame::read("/nonexistent/light.hdr"), DrawingImageError);
+  EXPECT_THROW(DrawingLightFrame::read("/tmp"), DrawingImageError);
+}
+
+// A bottom-up file and EXPOSURE lines: the rows land in place and the values are divided by the
+// exposure, as the format defines.
+TEST(LightFrame, HdrReadsBottomUpRowsAndExposure) {
+  const std::string file = std::string("#?RGBE\nEXPOSURE=2\nEXPOSURE=2\n\n+Y 2 +X 1\n") +
+                           std::string("\x80\0\0\x81", 4) + std::string("\0\x80\0\x82", 4);
+  const DrawingLightFrame light = DrawingLightFrame::decode(file, "light");
+  EXPECT_EQ(light.mean(0, 0), glm::vec3(0, 0.5f, 0));  // 128 × 2^(130 − 136) / 4
+  EXPECT_EQ(light.mean(0, 1), glm::vec3(0.25f, 0, 0));
+}
+
+TEST(LightFrame, SavesByExtension) {
+  TempDir dir;
+  DrawingLightFrame light(3, 2);
+  light.addSample(0, 0, glm::vec3(0.5f, 2.0f, 0.0f));
+  for (const std::string name : {"a.pfm", "b.HDR", "c.png", "d.Ppm", "e.bmp"}) {
+    EXPECT_TRUE(light.save((dir / name).string())) << name;
+  }
+  EXPECT_EQ(DrawingLightFrame::read((dir / "a.pfm").string()).mean(0, 0),
+            glm::vec3(0.5f, 2.0f, 0.0f));
+  EXPECT_EQ(DrawingLightFrame::read((dir / "b.HDR").string()).mean(0, 0),
+            glm::vec3(0.5f, 2.0f, 0.0f));
+  EXPECT_EQ(DrawingFrame::read((dir / "c.png").string()).pixelBuffer[0], 0xFFBCFF00u);
+  EXPECT_EQ(DrawingFrame::read((dir / "d.Ppm").string()).pixelBuffer[0], 0xFFBCFF00u);
+  EXPECT_EQ(DrawingFrame::read((dir / "e.bmp").string()).pixelBuffer[0], 0xFFBCFF00u);
+  for (const std::string name : {"f.gif", "g", "dir.pfm/h"}) {
+    EXPECT_FALSE(light.save((dir / name).string())) << name;
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+  }
+  EXPECT_FALSE(DrawingLightFrame().save((dir / "empty.pfm").string()));
+
+  // An 8-bit frame saved as PFM holds its pixels' linear light.
+  DrawingFrame frame(2, 1);
+  frame.setPixelColour(0, 0, 0xFFBC8000u);
+  for (const std::string name : {"f.pfm", "f.PNG", "f.ppm", "f.bmp"}) {
+    EXPECT_TRUE(frame.save((dir / name).string())) << name;
+  }
+  const DrawingLightFrame linear = DrawingLightFrame::read((dir / "f.pfm").string());
+  EXPECT_NEAR(linear.mean(0, 0).r, 0.5, 0.003);
+  EXPECT_NEAR(linear.mean(0, 0).g, 0.2159, 0.001);
+  EXPECT_EQ(linear.resolve().pixelBuffer[0], 0xFFBC8000u) << "and back to the same codes";
+  EXPECT_EQ(DrawingFrame::read((dir / "f.PNG").string()).pixelBuffer,
+            (std::vector<uint32_t>{0xFFBC8000u, 0xFF000000u}));
+  EXPECT_FALSE(frame.save((dir / "f.jpg").string()));
+}
+
+}  // namespace
