@@ -8,6 +8,10 @@
 #include <new>
 #include <stdexcept>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "DrawingHdrFile.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
@@ -28,16 +32,19 @@ double srgbCurve(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
 
-// The 8-bit sRGB encoding without a power function: `thresholds[k]` is the least float that
-// encodes to k or more, and a table over 65536 equal steps of 0–1 gives the code at each
-// step's start. The code of a value is then that guess, corrected by one comparison either way
-// (a step holds at most one threshold, and a value can be rounded into the next step).
+// The 8-bit sRGB encoding without a power function. `thresholds[k]` is the least float that
+// encodes to k or more (found in double precision, then to the float). The range 0–1 is cut into
+// 65536 equal steps; since that is a power of two, v × 65536 is exact and its integer part is
+// exactly the step that v lies in. Steps are narrower than the gap between two thresholds, so a
+// step holds at most one: a value's code is the code at its step's start, plus one when it
+// lies at or past the threshold inside the step (+infinity where there is none).
 struct SrgbTable {
+  static constexpr int kSteps = 65536;
   std::array<float, 257> thresholds;
   std::vector<uint8_t> start;
-  static constexpr int kSteps = 65536;
+  std::vector<float> inside;
 
-  SrgbTable() : start(kSteps + 1) {
+  SrgbTable() : start(kSteps + 1), inside(kSteps + 1) {
     thresholds[0] = -std::numeric_limits<float>::infinity();
     thresholds[256] = std::numeric_limits<float>::infinity();
     for (int k = 1; k < 256; ++k) {
@@ -58,15 +65,14 @@ struct SrgbTable {
       const float value = static_cast<float>(i) / kSteps;
       while (code < 255 && value >= thresholds[code + 1]) ++code;
       start[i] = static_cast<uint8_t>(code);
+      inside[i] = thresholds[code + 1];
     }
   }
 
   // `value` already in 0–1.
   uint32_t encode(float value) const {
-    uint32_t code = start[static_cast<uint32_t>(value * kSteps)];
-    code += value >= thresholds[code + 1];
-    code -= value < thresholds[code];
-    return code;
+    const auto step = static_cast<uint32_t>(value * kSteps);
+    return start[step] + (value >= inside[step]);
   }
 };
 
@@ -86,24 +92,63 @@ inline float filmicCurve(float v) {
   return std::min(1.0f, v * (2.51f * v + 0.03f) / (v * (2.43f * v + 0.59f) + 0.14f));
 }
 
+// Values past this are 1 on every curve (and keep the curves' arithmetic finite).
+constexpr float kLargest = 1e18f;
+
+#ifdef __SSE2__
+// One pixel's four lanes (red, green, blue sums and the count) at a time: the mean times the
+// exposure, negative values and NaN to 0 (max returns its second operand for NaN), the curve,
+// then the three codes from the table.
+inline __m128 clampCurve4(__m128 v) {
+  return _mm_min_ps(v, _mm_set1_ps(1.0f));
+}
+inline __m128 reinhardCurve4(__m128 v) {
+  return _mm_div_ps(v, _mm_add_ps(_mm_set1_ps(1.0f), v));
+}
+inline __m128 filmicCurve4(__m128 v) {
+  const __m128 top =
+      _mm_mul_ps(v, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.51f), v), _mm_set1_ps(0.03f)));
+  const __m128 bottom =
+      _mm_add_ps(_mm_mul_ps(v, _mm_add_ps(_mm_mul_ps(_mm_set1_ps(2.43f), v), _mm_set1_ps(0.59f))),
+                 _mm_set1_ps(0.14f));
+  return _mm_min_ps(_mm_set1_ps(1.0f), _mm_div_ps(top, bottom));
+}
+
+template <__m128 (*Curve)(__m128)>
+void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* pixels) {
+  const SrgbTable& table = srgbTable();
+  const __m128 zero = _mm_setzero_ps(), largest = _mm_set1_ps(kLargest);
+  for (size_t i = 0; i < count; ++i) {
+    const __m128 sum = _mm_loadu_ps(&sums[i].x);
+    const float samples = sums[i].w;
+    const __m128 scale = _mm_set1_ps(samples > 0 ? exposure / samples : 0.0f);
+    __m128 v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(sum, scale), zero), largest);
+    v = Curve(v);
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, v);
+    pixels[i] = 0xFF000000u | table.encode(lanes[0]) << 16 | table.encode(lanes[1]) << 8 |
+                table.encode(lanes[2]);
+  }
+}
+#define DRAWING_CURVE(name) name##Curve4
+#else
 template <float (*Curve)(float)>
 void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* pixels) {
   const SrgbTable& table = srgbTable();
-  // Values past this are 1 on every curve (and keep the curves' arithmetic finite).
-  constexpr float kLargest = 1e18f;
   for (size_t i = 0; i < count; ++i) {
     const glm::vec4 sum = sums[i];
     const float scale = sum.w > 0 ? exposure / sum.w : 0.0f;
     uint32_t pixel = 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
       float v = sum[c] * scale;
-      // Negative values and NaN to 0, by a comparison that is false for NaN.
-      v = v > 0 ? std::min(v, kLargest) : 0.0f;
+      v = v > 0 ? std::min(v, kLargest) : 0.0f;  // negative values and NaN to 0
       pixel |= table.encode(Curve(v)) << (16 - 8 * c);
     }
     pixels[i] = pixel;
   }
 }
+#define DRAWING_CURVE(name) name##Curve
+#endif
 
 }  // namespace
 
@@ -138,7 +183,7 @@ void DrawingLightFrame::clear() {
 }
 
 float DrawingLightFrame::toneMap(float value, ToneCurve curve) {
-  const float v = value > 0 ? std::min(value, 1e18f) : 0.0f;
+  const float v = value > 0 ? std::min(value, kLargest) : 0.0f;
   switch (curve) {
     case ToneCurve::reinhard:
       return reinhardCurve(v);
@@ -158,13 +203,14 @@ uint8_t DrawingLightFrame::encodeSrgb(float linear) {
 void DrawingLightFrame::resolvePixels(uint32_t* pixels, const Resolve& options) const {
   switch (options.curve) {
     case ToneCurve::reinhard:
-      return resolveWith<reinhardCurve>(sums.data(), sums.size(), options.exposure, pixels);
+      return resolveWith<DRAWING_CURVE(reinhard)>(sums.data(), sums.size(), options.exposure,
+                                                  pixels);
     case ToneCurve::filmic:
-      return resolveWith<filmicCurve>(sums.data(), sums.size(), options.exposure, pixels);
+      return resolveWith<DRAWING_CURVE(filmic)>(sums.data(), sums.size(), options.exposure, pixels);
     case ToneCurve::clamp:
       break;
   }
-  resolveWith<clampCurve>(sums.data(), sums.size(), options.exposure, pixels);
+  resolveWith<DRAWING_CURVE(clamp)>(sums.data(), sums.size(), options.exposure, pixels);
 }
 
 DrawingFrame DrawingLightFrame::resolve(const Resolve& options) const {

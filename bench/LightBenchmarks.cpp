@@ -1,0 +1,154 @@
+// The light-accumulating frame: resolving a 1920 x 1080 frame beside a plain loop doing the same
+// arithmetic with the standard library's pow, and Radiance HDR files beside stb_image.
+
+#include <benchmark/benchmark.h>
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <drawing/DrawingLightFrame.h>
+
+#include "RatioReporter.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr char kHdrPath[] = "/tmp/drawing-bench-light.hdr";
+constexpr char kPeerHdrPath[] = "/tmp/drawing-bench-light-peer.hdr";
+
+// A frame as a progressive renderer leaves it: 16 samples a pixel of a smooth picture with
+// highlights (up to 8) and noise.
+const DrawingLightFrame& scene() {
+  static const DrawingLightFrame light = [] {
+    DrawingLightFrame frame(kWidth, kHeight);
+    std::mt19937 random(1);
+    std::uniform_real_distribution<float> noise(0.5f, 1.5f);
+    for (int s = 0; s < 16; ++s) {
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const float base = 8.0f * x / kWidth * (y % 200 < 20 ? 1.0f : 0.1f);
+          frame.addSample(x, y, glm::vec3(base, 0.5f * base, 0.05f) * noise(random));
+        }
+      }
+    }
+    return frame;
+  }();
+  return light;
+}
+
+void Resolve_drawing(benchmark::State& state, DrawingLightFrame::ToneCurve curve) {
+  const DrawingLightFrame& light = scene();
+  DrawingFrame frame(kWidth, kHeight);
+  for (auto _ : state) {
+    light.resolveInto(frame, {1.5f, curve});
+    benchmark::DoNotOptimize(frame.pixelBuffer.data());
+  }
+}
+
+// The same steps written plainly: the mean, the exposure, the curve, the sRGB curve with
+// std::pow, rounded. Sums are read back through the frame's interface (the mean), as a user's
+// loop would.
+void Resolve_plainLoop(benchmark::State& state, DrawingLightFrame::ToneCurve curve) {
+  const DrawingLightFrame& light = scene();
+  std::vector<uint32_t> pixels(size_t{kWidth} * kHeight);
+  const auto encode = [curve](float v) {
+    v = std::max(v, 0.0f);
+    switch (curve) {
+      case DrawingLightFrame::ToneCurve::reinhard:
+        v = v / (1 + v);
+        break;
+      case DrawingLightFrame::ToneCurve::filmic:
+        v = v * (2.51f * v + 0.03f) / (v * (2.43f * v + 0.59f) + 0.14f);
+        break;
+      case DrawingLightFrame::ToneCurve::clamp:
+        break;
+    }
+    v = std::min(v, 1.0f);
+    const float s = v <= 0.0031308f ? 12.92f * v : 1.055f * std::pow(v, 1 / 2.4f) - 0.055f;
+    return static_cast<uint32_t>(std::lround(255 * s));
+  };
+  for (auto _ : state) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const glm::vec3 v = light.mean(x, y) * 1.5f;
+        pixels[size_t(y) * kWidth + x] =
+            0xFF000000u | encode(v.r) << 16 | encode(v.g) << 8 | encode(v.b);
+      }
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+void SaveHdr_drawing(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scene().saveHDR(kHdrPath));
+}
+
+void SaveHdr_stbImageWrite(benchmark::State& state) {
+  std::vector<float> rgb(size_t{kWidth} * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const glm::vec3 v = scene().mean(x, y);
+      std::copy(&v.r, &v.r + 3, rgb.begin() + (size_t(y) * kWidth + x) * 3);
+    }
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(stbi_write_hdr(kPeerHdrPath, kWidth, kHeight, 3, rgb.data()));
+  }
+}
+
+void ReadHdr_drawing(benchmark::State& state) {
+  scene().saveHDR(kHdrPath);
+  for (auto _ : state) benchmark::DoNotOptimize(DrawingLightFrame::read(kHdrPath).width);
+}
+
+void ReadHdr_stbImage(benchmark::State& state) {
+  scene().saveHDR(kHdrPath);
+  for (auto _ : state) {
+    int w = 0, h = 0, channels = 0;
+    float* data = stbi_loadf(kHdrPath, &w, &h, &channels, 3);
+    benchmark::DoNotOptimize(data);
+    stbi_image_free(data);
+  }
+}
+
+using Curve = DrawingLightFrame::ToneCurve;
+BENCHMARK_CAPTURE(Resolve_drawing, clamp, Curve::clamp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_plainLoop, clamp, Curve::clamp)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_drawing, reinhard, Curve::reinhard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_plainLoop, reinhard, Curve::reinhard)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_drawing, filmic, Curve::filmic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_plainLoop, filmic, Curve::filmic)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveHdr_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveHdr_stbImageWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadHdr_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadHdr_stbImage)->Unit(benchmark::kMillisecond);
+
+const std::vector<RatioReporter::Row> kRatios = {
+    {"resolve 1920x1080, clamp / plain loop with pow", "Resolve_drawing/clamp",
+     "Resolve_plainLoop/clamp", "report"},
+    {"resolve 1920x1080, Reinhard / plain loop with pow", "Resolve_drawing/reinhard",
+     "Resolve_plainLoop/reinhard", "report"},
+    {"resolve 1920x1080, filmic / plain loop with pow", "Resolve_drawing/filmic",
+     "Resolve_plainLoop/filmic", "report"},
+    {"save 1920x1080 HDR / stb_image_write", "SaveHdr_drawing", "SaveHdr_stbImageWrite", "report"},
+    {"read 1920x1080 HDR / stb_image", "ReadHdr_drawing", "ReadHdr_stbImage", "report"},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter(kRatios);
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.printRatios();
+  std::remove(kHdrPath);
+  std::remove(kPeerHdrPath);
+  benchmark::Shutdown();
+  return 0;
+}
