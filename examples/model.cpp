@@ -26,6 +26,7 @@
 #include <drawing/DrawingModel.h>
 #include <drawing/DrawingModelError.h>
 #include <drawing/DrawingPngEncoder.h>
+#include <drawing/DrawingTextureSampler.h>
 #include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
@@ -200,6 +201,9 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
     const ModelTriangle& triangle = model.triangles[t];
     const auto found = model.textures.find(model.textureOf[t]);
     const DrawingFrame* texture = found != model.textures.end() ? &found->second : nullptr;
+    // Textures repeat beyond 0–1, as OBJ models expect, and are blended between pixels.
+    const DrawingTextureSampler sampler(DrawingTextureSampler::Wrap::repeat,
+                                        DrawingTextureSampler::Filter::bilinear);
     glm::vec3 normal = glm::cross(triangle.vertices[1] - triangle.vertices[0],
                                   triangle.vertices[2] - triangle.vertices[0]);
     if (glm::length(normal) == 0.0f) continue;
@@ -244,9 +248,7 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
         if (texture != nullptr) {
           const TexturePoint uv =
               l0 * texturePoint[0] + l1 * texturePoint[1] + l2 * texturePoint[2];
-          const Colour texel = Colour::unpack(
-              texture->sample(TexturePoint(uv.x * static_cast<float>(texture->width),
-                                           (1.0f - uv.y) * static_cast<float>(texture->height))));
+          const Colour texel = Colour::unpack(sampler.sample(*texture, uv));
           colour = Colour(texel.red * colour.red / 255, texel.green * colour.green / 255,
                           texel.blue * colour.blue / 255);
         }
