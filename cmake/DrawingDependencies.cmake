@@ -1,5 +1,5 @@
-# Finds SDL2, GLM, libspng, libjpeg, libdeflate and zlib as the imported targets SDL2::SDL2,
-# glm::glm, spng::spng, JPEG::JPEG, libdeflate::libdeflate and ZLIB::ZLIB:
+# Finds SDL2, SDL2_ttf, GLM, libspng, libjpeg, libdeflate and zlib as the imported targets SDL2::SDL2,
+# SDL2_ttf::SDL2_ttf, glm::glm, spng::spng, JPEG::JPEG, libdeflate::libdeflate and ZLIB::ZLIB:
 # through the packages' own CMake configs first, through pkg-config where a package ships no
 # config. Used both by the build and by the installed package config, so both resolve the
 # dependencies the same way. The build stops when one is missing; the package config
@@ -36,6 +36,12 @@ if(NOT TARGET SDL2::SDL2)
 endif()
 drawing_from_pkg_config(SDL2::SDL2 DRAWING_SDL2 sdl2>=${DRAWING_MIN_SDL2_VERSION}
                         "SDL2 ${DRAWING_MIN_SDL2_VERSION} or newer not found (Debian: libsdl2-dev)")
+# Text: SDL_ttf 2.0.18 or newer sets a font's size after opening it.
+if(NOT TARGET SDL2_ttf::SDL2_ttf)
+  find_package(SDL2_ttf 2.0.18 CONFIG QUIET)
+endif()
+drawing_from_pkg_config(SDL2_ttf::SDL2_ttf DRAWING_SDL2_TTF SDL2_ttf>=2.0.18
+                        "SDL2_ttf 2.0.18 or newer not found (Debian: libsdl2-ttf-dev)")
 if(NOT TARGET glm::glm)
   find_package(glm CONFIG QUIET)
 endif()

@@ -1,0 +1,151 @@
+// Text on a frame through SDL_ttf and a Debian font: where it lands, how it blends, and how it
+// looks (a golden picture).
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "DrawingFrameComparison.h"
+#include "DrawingText.h"
+#include "DrawingTextError.h"
+#include "TempDir.h"
+
+namespace {
+
+TEST(Text, DrawnPixelsLieInTheMeasuredBox) {
+  DrawingText text;
+  const struct {
+    const char* utf8;
+    int size, x, y;
+  } cases[] = {{"16.7 ms", 12, 3, 4},     {"Ag|jy_W", 24, 20, 10}, {"Ångström ✓ €", 18, 0, 0},
+               {"  spaced  ", 16, 5, 50}, {"g", 40, 90, 40},       {"fi", 8, 100, 80}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    DrawingFrame frame(200, 120);
+    const DrawingText::Box measured = text.measure(c.utf8, c.size);
+    const DrawingText::Box drawn = text.draw(frame, c.x, c.y, c.utf8, c.size, 0xFFFFFF);
+    EXPECT_EQ(drawn.width, measured.width);
+    EXPECT_EQ(drawn.height, measured.height);
+    EXPECT_GT(measured.height, c.size * 9 / 10);
+    EXPECT_LT(measured.height, c.size * 2);
+    size_t inked = 0;
+    for (size_t y = 0; y < frame.height; ++y) {
+      for (size_t x = 0; x < frame.width; ++x) {
+        if (frame.pixelBuffer[y * frame.width + x] == 0) continue;
+        ++inked;
+        ASSERT_GE(int(x), c.x) << x << "," << y;
+        ASSERT_LT(int(x), c.x + measured.width) << x << "," << y;
+        ASSERT_GE(int(y), c.y) << x << "," << y;
+        ASSERT_LT(int(y), c.y + measured.height) << x << "," << y;
+      }
+    }
+    EXPECT_GT(inked, size_t(c.size));
+  }
+  EXPECT_GT(text.measure("wider text", 16).width, text.measure("wide", 16).width);
+  EXPECT_EQ(text.measure("x", 0).width, 0);
+}
+
+// The same text in white over black shows each pixel's coverage; over a random background the
+// text must leave every uncovered pixel exactly as it was, cover fully covered ones with the
+// ink, and mix the rest in proportion.
+TEST(Text, BlendsOverWhatIsThereByCoverage) {
+  DrawingText text;
+  DrawingFrame coverage(160, 40), background(160, 40);
+  std::mt19937 random(11);
+  for (uint32_t& pixel : background.pixelBuffer) pixel = 0xFF000000u | (random() & 0xFFFFFF);
+  DrawingFrame drawn = background;
+  const uint32_t ink = 0x20C0F0;
+  text.draw(coverage, 4, 6, "Blend Wg 42", 22, 0xFFFFFF);
+  text.draw(drawn, 4, 6, "Blend Wg 42", 22, ink);
+  size_t partial = 0, full = 0;
+  for (size_t i = 0; i < drawn.pixelBuffer.size(); ++i) {
+    const uint32_t c = coverage.pixelBuffer[i] & 0xFF;
+    if (c == 0) {
+      ASSERT_EQ(drawn.pixelBuffer[i], background.pixelBuffer[i]) << i;
+      continue;
+    }
+    (c == 255 ? full : partial) += 1;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const double expected =
+          ((ink >> shift & 0xFF) * c + (background.pixelBuffer[i] >> shift & 0xFF) * (255.0 - c)) /
+          255.0;
+      ASSERT_NEAR(double(drawn.pixelBuffer[i] >> shift & 0xFF), expected, 0.51) << i;
+    }
+    ASSERT_EQ(drawn.pixelBuffer[i] >> 24, 0xFFu);
+  }
+  EXPECT_GT(full, 50u);
+  EXPECT_GT(partial, 50u) << "antialiased edges";
+}
+
+TEST(Text, TextPastTheEdgesIsCutOff) {
+  DrawingText text;
+  DrawingFrame frame(30, 12);
+  for (const auto& [x, y] : {std::pair{-20, -8}, std::pair{25, 5}, std::pair{-1000, 2},
+                             std::pair{2, 1000}, std::pair{-2147483647, -2147483647}}) {
+    text.draw(frame, x, y, "Cut off", 20, 0xFFFFFF);
+  }
+  size_t inked = 0;
+  for (uint32_t pixel : frame.pixelBuffer) inked += pixel != 0;
+  EXPECT_GT(inked, 0u);
+  DrawingFrame empty;
+  text.draw(empty, 0, 0, "nothing", 12, 0xFFFFFF);
+}
+
+TEST(Text, AFontThatCannotBeOpenedIsAnError) {
+  TempDir dir;
+  const std::string notAFont = (dir / "notes.ttf").string();
+  std::ofstream(notAFont) << "not a font";
+  for (const std::string& file : {std::string("/nonexistent/font.ttf"), notAFont}) {
+    try {
+      DrawingText text(file);
+      ADD_FAILURE() << "opened " << file;
+    } catch (const DrawingTextError& error) {
+      EXPECT_EQ(error.font(), file);
+      EXPECT_EQ(std::string(error.what()).rfind(file + ": ", 0), 0u) << error.what();
+      EXPECT_FALSE(error.reason().empty());
+    }
+  }
+  DrawingText stillWorks;  // a failed font leaves SDL_ttf usable
+  EXPECT_GT(stillWorks.measure("ok", 12).width, 0);
+}
+
+// One line of text at two sizes over a gradient, against the picture kept in tests/golden (a
+// small tolerance: a newer FreeType may move an edge's coverage a little). With
+// DRAWING_TEST_UPDATE_GOLDEN=1 in the environment the test writes the picture instead.
+TEST(Text, GoldenPictureOfOneString) {
+  DrawingFrame frame(240, 64);
+  for (size_t y = 0; y < frame.height; ++y) {
+    for (size_t x = 0; x < frame.width; ++x) {
+      frame.setPixelColour(x, y, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 2) << 8 | 0x40);
+    }
+  }
+  DrawingText text;
+  text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFF);
+  text.draw(frame, 6, 34, "Frame 1234", 14, 0x102040);
+  const std::string golden = std::string(GOLDEN_DIR) + "/text.png";
+  if (const char* update = std::getenv("DRAWING_TEST_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(frame.savePNG(golden));
+    return;
+  }
+  const DrawingFrameComparison comparison =
+      DrawingFrameComparison::compare(DrawingFrame::read(golden), frame, 24, 40);
+  EXPECT_TRUE(comparison.matches) << comparison.summary();
+}
+
+TEST(Text, DrawsIntoTheWindowsFrame) {
+  DrawingWindow window(120, 30, false);
+  DrawingFrame frame(120, 30);
+  DrawingText text;
+  text.draw(window, 2, 2, "window", 16, 0xFF8000);
+  text.draw(frame, 2, 2, "window", 16, 0xFF8000);
+  EXPECT_EQ(window.pixelBuffer, frame.pixelBuffer);
+  EXPECT_NE(frame.pixelBuffer, std::vector<uint32_t>(frame.pixelBuffer.size(), 0));
+}
+
+}  // namespace
