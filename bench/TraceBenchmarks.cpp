@@ -1,22 +1,24 @@
-// The raytrace example's whole frame traced on one thread and on every core, and the speed-up.
+// One pass of the raytrace example (a sample for every pixel of its frame) traced on one thread
+// and on every core, and the speed-up.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <thread>
 
-#include "DrawingFrame.h"
+#include "DrawingLightFrame.h"
 #include "RatioReporter.h"
 #include "renderer/RayTracer.h"
 
 namespace {
 
 void traceFrame(benchmark::State& state, unsigned threads) {
-  DrawingFrame frame(scene::kWidth, scene::kHeight);
+  DrawingLightFrame light(scene::kWidth, scene::kHeight);
   const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
+  uint32_t pass = 0;
   for (auto _ : state) {
-    tracer::traceRows(frame, model, 0, scene::kHeight, threads);
-    benchmark::DoNotOptimize(frame.pixelBuffer.data());
+    tracer::tracePass(light, model, pass++, threads);
+    benchmark::DoNotOptimize(light.samples(0, 0));
   }
   state.counters["threads"] = threads;
 }
@@ -37,7 +39,7 @@ BENCHMARK(Trace_allCores)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter({{"speed-up: a 320x240 frame traced on one thread / on all cores",
+  RatioReporter reporter({{"speed-up: a 320x240 pass traced on one thread / on all cores",
                            "Trace_oneThread", "Trace_allCores", ">= 1.8"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();

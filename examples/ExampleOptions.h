@@ -1,19 +1,29 @@
 #pragma once
 
 // Command line shared by the examples: with no arguments an example runs until Escape or window
-// close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp it draws N
+// close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp|.pfm it draws N
 // frames as fast as it can, saves the last one and exits. --record DIR writes every frame as
 // DIR/frame-000001.png, frame-000002.png and so on, for turning into a video, on a worker thread
-// (FrameRecorder).
+// (FrameRecorder). --scale N shows the frame N screen pixels to a pixel (0: the largest that fits
+// the screen). Interactively, the time a frame took to draw is shown in the top-left corner
+// (--no-overlay hides it); the overlay goes to the screen only, so the frame the program keeps,
+// saves and records is the picture alone.
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <iostream>
+#include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <drawing/DrawingFrameClock.h>
+#include <drawing/DrawingImageFile.h>
+#include <drawing/DrawingText.h>
+#include <drawing/DrawingTextError.h>
 #include <drawing/DrawingWindow.h>
 
 #include "FrameRecorder.h"
@@ -23,6 +33,8 @@ struct ExampleOptions {
   std::string savePath;
   std::string recordDir;
   std::string file;  // the one file argument, for examples that take one
+  int scale = 1;     // screen pixels to a frame pixel; 0: the largest that fits
+  bool overlay = true;
 
   static ExampleOptions parse(int argc, char* argv[], const char* fileArgument = nullptr) {
     ExampleOptions options;
@@ -42,10 +54,19 @@ struct ExampleOptions {
                     << "\n";
           std::exit(2);
         }
+      } else if (arg == "--scale" && i + 1 < argc) {
+        char* end = nullptr;
+        errno = 0;
+        const long value = std::strtol(argv[++i], &end, 10);
+        if (*end != '\0' || errno == ERANGE || value < 0 || value > 64)
+          usage(argv[0], fileArgument);
+        options.scale = static_cast<int>(value);
+      } else if (arg == "--no-overlay") {
+        options.overlay = false;
       } else if (arg == "--save" && i + 1 < argc) {
         options.savePath = argv[++i];
-        if (!endsWith(options.savePath, ".png") && !endsWith(options.savePath, ".ppm") &&
-            !endsWith(options.savePath, ".bmp")) {
+        const std::string extension = DrawingImageFile::extensionOf(options.savePath);
+        if (extension != "png" && extension != "ppm" && extension != "bmp" && extension != "pfm") {
           usage(argv[0], fileArgument);
         }
       } else if (fileArgument != nullptr && options.file.empty() && arg.rfind("--", 0) != 0) {
@@ -65,7 +86,39 @@ struct ExampleOptions {
     return frames < 0 || frame < frames;
   }
 
-  // After each renderFrame: records the frame with --record, and interactively holds the loop to
+  // Shows the frame: renderFrame, with the overlay when running interactively (the time the
+  // frame took to draw, and `note`). The pixels under the overlay are put back afterwards.
+  void present(DrawingWindow& window, const std::string& note = std::string()) {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    if (frames >= 0 || !overlay || !openFont()) {
+      window.renderFrame();
+      return;
+    }
+    const double milliseconds = 1000.0 * static_cast<double>(now - frameStart) /
+                                static_cast<double>(SDL_GetPerformanceFrequency());
+    smoothedMilliseconds =
+        smoothedMilliseconds == 0 ? milliseconds : 0.9 * smoothedMilliseconds + 0.1 * milliseconds;
+    std::ostringstream line;
+    line << std::fixed << std::setprecision(1) << smoothedMilliseconds << " ms" << note;
+    const DrawingText::Box box = text->measure(line.str(), kOverlaySize);
+    // Kept: the corner the overlay (and its shadow, a pixel down and right) covers.
+    const size_t right = std::min(window.width, size_t(kOverlayX + box.width + 1));
+    const size_t bottom = std::min(window.height, size_t(kOverlayY + box.height + 1));
+    std::vector<uint32_t> under;
+    for (size_t y = kOverlayY; y < bottom; ++y) {
+      for (size_t x = kOverlayX; x < right; ++x)
+        under.push_back(window.pixelBuffer[y * window.width + x]);
+    }
+    text->draw(window, kOverlayX + 1, kOverlayY + 1, line.str(), kOverlaySize, 0x000000);
+    text->draw(window, kOverlayX, kOverlayY, line.str(), kOverlaySize, 0xFFFFFF);
+    window.renderFrame();
+    auto kept = under.begin();
+    for (size_t y = kOverlayY; y < bottom; ++y) {
+      for (size_t x = kOverlayX; x < right; ++x) window.pixelBuffer[y * window.width + x] = *kept++;
+    }
+  }
+
+  // After each frame is shown: records it with --record, and interactively holds the loop to
   // about 60 frames a second, so animations run at the same pace on any machine.
   template <typename Frame>
   void endFrame(const Frame& window) {
@@ -74,16 +127,14 @@ struct ExampleOptions {
       std::exit(1);
     }
     if (frames < 0) clock.tick();
+    frameStart = SDL_GetPerformanceCounter();
   }
 
   // Saves the frame when asked to; the process's exit status.
   int finish(const DrawingWindow& window) const {
     if (!recorder().finish()) return 1;
     if (savePath.empty()) return 0;
-    const bool saved = endsWith(savePath, ".png")   ? window.savePNG(savePath)
-                       : endsWith(savePath, ".bmp") ? window.saveBMP(savePath)
-                                                    : window.savePPM(savePath);
-    if (!saved) {
+    if (!DrawingImageFile::save(DrawingImageFile::View::of(window), savePath)) {
       std::cerr << "could not save " << savePath << "\n";
       return 1;
     }
@@ -93,6 +144,23 @@ struct ExampleOptions {
 
  private:
   DrawingFrameClock clock{60};
+  static constexpr int kOverlayX = 4, kOverlayY = 3, kOverlaySize = 13;
+  std::unique_ptr<DrawingText> text;
+  bool fontMissing = false;
+  Uint64 frameStart = SDL_GetPerformanceCounter();
+  double smoothedMilliseconds = 0;
+
+  // The overlay's font, opened on first use; without it the overlay is left out, said once.
+  bool openFont() {
+    if (text || fontMissing) return !fontMissing;
+    try {
+      text = std::make_unique<DrawingText>();
+    } catch (const DrawingTextError& error) {
+      std::cerr << "no overlay: " << error.what() << "\n";
+      fontMissing = true;
+    }
+    return !fontMissing;
+  }
 
   // Static, so that a process ended by exit() (Escape, window close) still writes every frame
   // recorded so far: its destructor drains the queue.
@@ -110,13 +178,11 @@ struct ExampleOptions {
                    "FILE.png, or run under xvfb-run)\n";
     }
   }
-  static bool endsWith(const std::string& text, const std::string& end) {
-    return text.size() >= end.size() &&
-           text.compare(text.size() - end.size(), end.size(), end) == 0;
-  }
   [[noreturn]] static void usage(const char* program, const char* fileArgument) {
-    std::cerr << "usage: " << program
-              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp] [--record DIR]";
+    std::cerr
+        << "usage: " << program
+        << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp|FILE.pfm] [--record DIR] [--scale N]"
+           " [--no-overlay]";
     if (fileArgument != nullptr) std::cerr << " [" << fileArgument << "]";
     std::cerr << "\n";
     std::exit(2);

@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include <drawing/Colour.h>
-#include <drawing/DrawingWindow.h>
+#include <drawing/DrawingScaledWindow.h>
 
 #include "ExampleOptions.h"
 
@@ -33,12 +33,12 @@ void draw(DrawingWindow& window) {
 
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
-  DrawingWindow window(kWidth, kHeight, false);
+  DrawingScaledWindow window(kWidth, kHeight, options.scale);
   SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     window.pollForInputEvents(event);
     draw(window);
-    window.renderFrame();
+    options.present(window);
     options.endFrame(window);
   }
   return options.finish(window);

@@ -26,8 +26,8 @@
 #include <drawing/DrawingModel.h>
 #include <drawing/DrawingModelError.h>
 #include <drawing/DrawingPngEncoder.h>
+#include <drawing/DrawingScaledWindow.h>
 #include <drawing/DrawingTextureSampler.h>
-#include <drawing/DrawingWindow.h>
 
 #include "ExampleOptions.h"
 #include "renderer/FillTriangle.h"
@@ -280,7 +280,7 @@ int main(int argc, char* argv[]) {
     std::cerr << "and " << model.warnings.size() - kShownWarnings << " more warnings\n";
   }
   Camera camera = Camera::fittedTo(model, options.file.empty());
-  DrawingWindow window(kWidth, kHeight, false);
+  DrawingScaledWindow window(kWidth, kHeight, options.scale);
   SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     window.pollForInputEvents(event);
@@ -290,7 +290,7 @@ int main(int argc, char* argv[]) {
     if (keys[SDL_SCANCODE_UP]) camera.distance *= 0.98f;
     if (keys[SDL_SCANCODE_DOWN]) camera.distance *= 1.02f;
     draw(window, model, camera);
-    window.renderFrame();
+    options.present(window);
     options.endFrame(window);
   }
   return options.finish(window);

@@ -2,19 +2,19 @@
 // onto the canvas, and each triangle filled with a depth buffer so nearer surfaces hide farther
 // ones. The model turns slowly.
 
-#include <drawing/DrawingWindow.h>
+#include <drawing/DrawingScaledWindow.h>
 
 #include "ExampleOptions.h"
 #include "renderer/RasterScene.h"
 
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
-  DrawingWindow window(scene::kWidth, scene::kHeight, false);
+  DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
   SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     window.pollForInputEvents(event);
     drawRasterScene(window, static_cast<float>(frame) * 0.01f);
-    window.renderFrame();
+    options.present(window);
     options.endFrame(window);
   }
   return options.finish(window);

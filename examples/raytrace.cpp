@@ -1,34 +1,41 @@
-// Ray-traces the raster example's scene on all cores (RayTracer.h). The image builds up a band
-// of rows per frame, so the window stays responsive while it traces.
+// Ray-traces the raster example's scene progressively on all cores (RayTracer.h): each frame
+// adds one anti-aliased sample a pixel, lit by a random point of an area light, to a
+// DrawingLightFrame, and shows the running mean, so the picture converges (soft shadows, smooth
+// edges) while the window stays responsive. With --frames N it traces N samples a pixel.
+// Tracing stops at 4096 samples a pixel; the picture is converged long before.
 
 #include <algorithm>
+#include <string>
 #include <thread>
 #include <vector>
 
-#include <drawing/DrawingWindow.h>
+#include <drawing/DrawingLightFrame.h>
+#include <drawing/DrawingScaledWindow.h>
 
 #include "ExampleOptions.h"
 #include "renderer/RayTracer.h"
 
 namespace {
 
-constexpr int kRowsPerFrame = 30;
+constexpr uint32_t kMostSamples = 4096;
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
-  DrawingWindow window(scene::kWidth, scene::kHeight, false);
+  DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
+  DrawingLightFrame light(scene::kWidth, scene::kHeight);
   const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   SDL_Event event;
-  int nextRow = 0;
+  uint32_t samples = 0;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     window.pollForInputEvents(event);
-    const int end = std::min(scene::kHeight, nextRow + kRowsPerFrame);
-    tracer::traceRows(window, model, nextRow, end, threads);
-    nextRow = end;
-    window.renderFrame();
+    if (samples < kMostSamples) {
+      tracer::tracePass(light, model, samples++, threads);
+      light.resolveInto(window);
+    }
+    options.present(window, " · " + std::to_string(samples) + " samples");
     options.endFrame(window);
   }
   return options.finish(window);

@@ -10,7 +10,7 @@
 
 #include <drawing/CanvasPoint.h>
 #include <drawing/CanvasTriangle.h>
-#include <drawing/DrawingWindow.h>
+#include <drawing/DrawingScaledWindow.h>
 
 #include <drawing/TexturePoint.h>
 #include "ExampleOptions.h"
@@ -91,13 +91,13 @@ void draw(DrawingWindow& window, const std::vector<uint32_t>& texture) {
 
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
-  DrawingWindow window(kWidth, kHeight, false);
+  DrawingScaledWindow window(kWidth, kHeight, options.scale);
   const std::vector<uint32_t> texture = makeTexture();
   SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     window.pollForInputEvents(event);
     draw(window, texture);
-    window.renderFrame();
+    options.present(window);
     options.endFrame(window);
   }
   return options.finish(window);

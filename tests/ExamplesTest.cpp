@@ -11,10 +11,12 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ChildProcess.h"
 #include "DrawingFrame.h"
+#include "DrawingFrameComparison.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
@@ -52,6 +54,18 @@ TEST_F(Examples, GradientCornersHoldTheirColours) {
   EXPECT_EQ(image.at(319, 239), 0x00FF00u);
 }
 
+// --scale changes the window, never the frame: the saved picture is the same at any scale.
+TEST_F(Examples, ScaleChangesTheWindowNotTheFrame) {
+  const Image plain = run("gradient", 2, "plain.ppm");
+  for (const std::string scale : {"3", "0"}) {
+    const std::string path = (dir / ("scaled" + scale + ".ppm")).string();
+    const ChildResult result =
+        runExample("gradient", {"--scale", scale, "--frames", "2", "--save", path, "--no-overlay"});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(parsePpm(readFile(path)).pixels, plain.pixels) << "--scale " << scale;
+  }
+}
+
 TEST_F(Examples, TrianglesAreFilledInsideAndNearerOnesWin) {
   const Image image = run("triangles", 2);
   ASSERT_EQ(image.width, 320u);
@@ -63,20 +77,51 @@ TEST_F(Examples, TrianglesAreFilledInsideAndNearerOnesWin) {
   EXPECT_TRUE(texel == 0xFFE0A0u || (texel & 0xFF00FFu) == 0x000080u) << std::hex << texel;
 }
 
+// The traced picture is anti-aliased, so a pixel on an object's outline mixes the object with
+// the background: a pixel counts as covered when it is nearer the object than the background,
+// and only outline pixels may disagree.
 TEST_F(Examples, RasterAndRayTracedFramesCoverTheSamePixels) {
   const Image raster = run("raster", 1, "raster.ppm");
-  const Image traced = run("raytrace", 12, "raytrace.ppm");
+  const Image traced = run("raytrace", 16, "raytrace.ppm");
   ASSERT_EQ(raster.pixels.size(), 320u * 240u);
   ASSERT_EQ(traced.pixels.size(), raster.pixels.size());
   const uint32_t background = 0x101828;
+  const auto farFromBackground = [](uint32_t pixel) {
+    int distance = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      distance = std::max(distance,
+                          std::abs(int(pixel >> shift & 0xFF) - int(background >> shift & 0xFF)));
+    }
+    return distance > 10;
+  };
   size_t covered = 0, disagreeing = 0;
   for (size_t i = 0; i < raster.pixels.size(); ++i) {
     const bool inRaster = raster.pixels[i] != background;
     covered += inRaster;
-    disagreeing += inRaster != (traced.pixels[i] != background);
+    disagreeing += inRaster != farFromBackground(traced.pixels[i]);
   }
   EXPECT_GT(covered, raster.pixels.size() / 5);
-  EXPECT_LE(disagreeing, covered / 200) << "of " << covered << " covered pixels";
+  EXPECT_LE(disagreeing, covered / 50) << "of " << covered << " covered pixels";
+}
+
+// The progressive tracer at 64 samples a pixel (soft shadows, smooth edges) against the picture
+// kept in tests/golden. Samples depend on the pixel and the pass alone, so the picture is the
+// same on any number of threads; the tolerance covers another compiler's rounding. With
+// DRAWING_TEST_UPDATE_GOLDEN=1 the test writes the picture instead.
+TEST_F(Examples, RayTracedPictureConvergesToTheGoldenOne) {
+  const ChildResult result =
+      runExample("raytrace", {"--frames", "64", "--save", (dir / "converged.png").string()});
+  ASSERT_EQ(result.exitStatus, 0) << result.err;
+  const DrawingFrame traced = DrawingFrame::read((dir / "converged.png").string());
+  const std::string golden = std::string(GOLDEN_DIR) + "/raytrace.png";
+  if (const char* update = std::getenv("DRAWING_TEST_UPDATE_GOLDEN");
+      update != nullptr && std::string(update) == "1") {
+    ASSERT_TRUE(traced.savePNG(golden));
+    return;
+  }
+  const DrawingFrameComparison comparison =
+      DrawingFrameComparison::compare(DrawingFrame::read(golden), traced, 12, 20);
+  EXPECT_TRUE(comparison.matches) << comparison.summary();
 }
 
 // The front face of each cube, seen head-on at the first frame, is two triangles sharing a
@@ -89,7 +134,7 @@ TEST_F(Examples, CubeFacesSeenHeadOnHaveNoCracksOrSeams) {
     size_t left, top, right, bottom;  // the projected face, shrunk by a pixel or two
   };
   const Face faces[] = {
-      {"red", 47, 147, 120, 220}, {"green", 211, 178, 263, 230}, {"blue", 157, 168, 181, 192}};
+      {"red", 47, 147, 120, 219}, {"green", 211, 178, 263, 230}, {"blue", 157, 168, 181, 192}};
   const auto channelStep = [](uint32_t a, uint32_t b) {
     int largest = 0;
     for (int shift = 0; shift < 24; shift += 8) {
@@ -97,7 +142,10 @@ TEST_F(Examples, CubeFacesSeenHeadOnHaveNoCracksOrSeams) {
     }
     return largest;
   };
-  for (const auto& [example, frames] : {std::pair{"raster", 1}, std::pair{"raytrace", 8}}) {
+  // The traced picture after 64 samples a pixel still has a little noise (a level or two); a
+  // crack shows what lies behind, tens of levels away.
+  for (const auto& [example, frames, tolerance] :
+       {std::tuple{"raster", 1, 3}, std::tuple{"raytrace", 64, 20}}) {
     const Image image = run(example, frames, std::string(example) + ".ppm");
     ASSERT_EQ(image.pixels.size(), 320u * 240u);
     for (const Face& face : faces) {
@@ -105,10 +153,10 @@ TEST_F(Examples, CubeFacesSeenHeadOnHaveNoCracksOrSeams) {
       for (size_t y = face.top; y <= face.bottom; ++y) {
         for (size_t x = face.left; x <= face.right; ++x) {
           const uint32_t pixel = image.at(x, y);
-          if (channelStep(pixel, image.at(x - 1, y)) > 3 ||
-              channelStep(pixel, image.at(x + 1, y)) > 3 ||
-              channelStep(pixel, image.at(x, y - 1)) > 3 ||
-              channelStep(pixel, image.at(x, y + 1)) > 3) {
+          if (channelStep(pixel, image.at(x - 1, y)) > tolerance ||
+              channelStep(pixel, image.at(x + 1, y)) > tolerance ||
+              channelStep(pixel, image.at(x, y - 1)) > tolerance ||
+              channelStep(pixel, image.at(x, y + 1)) > tolerance) {
             ++odd;
           }
         }
@@ -270,7 +318,11 @@ TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
       {"--save", "a.ppm"},
       {"--bogus"},
       {"--frames"},
-      {"--frames", "99999999999999999999", "--save", "a.ppm"}};
+      {"--frames", "99999999999999999999", "--save", "a.ppm"},
+      {"--scale", "x"},
+      {"--scale", "-1"},
+      {"--scale"},
+      {"--no-overlay", "--frames"}};
   for (const std::string example : {"gradient", "triangles", "raster", "raytrace", "model"}) {
     for (const auto& args : cases) {
       SCOPED_TRACE(example + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));

@@ -1,6 +1,6 @@
 // The examples' triangle fill and ray-triangle intersection on meshes whose triangles share
 // edges: each pixel along a shared edge is filled exactly once, and a ray through a shared edge
-// or vertex hits the mesh.
+// or vertex hits the mesh. And the progressive tracer's noise, falling as samples grow.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include "CanvasTriangle.h"
 #include "DrawingWindow.h"
 #include "renderer/FillTriangle.h"
+#include "renderer/RayTracer.h"
 #include "renderer/RayTriangle.h"
 
 namespace {
@@ -134,6 +135,44 @@ TEST(RayTriangle, RaysThroughSharedEdgesAndVerticesHitTheMesh) {
     }
   }
   EXPECT_EQ(misses, 0) << "of " << rays << " rays";
+}
+
+// The progressive tracer converges as Monte Carlo does: the RMS difference from a many-sample
+// reference halves, roughly, each time the samples quadruple (0.47 and 0.50 when written).
+// Measured on a block of the frame with a cube's outline and its soft shadow on the floor.
+TEST(ProgressiveTracer, NoiseHalvesWhenSamplesQuadruple) {
+  const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
+  constexpr int kLeft = 16, kTop = 120, kSide = 48;
+  constexpr uint32_t kReference = 512;
+  // The mean of `count` samples of each pixel of the block, passes from `first` on.
+  const auto meanOf = [&](uint32_t first, uint32_t count) {
+    std::vector<glm::vec3> mean(kSide * kSide, glm::vec3(0));
+    for (int y = 0; y < kSide; ++y) {
+      for (int x = 0; x < kSide; ++x) {
+        for (uint32_t pass = first; pass < first + count; ++pass) {
+          mean[y * kSide + x] += tracer::sample(model, kLeft + x, kTop + y, pass);
+        }
+        mean[y * kSide + x] /= static_cast<float>(count);
+      }
+    }
+    return mean;
+  };
+  // The reference uses passes of its own, so its noise is independent of what it measures.
+  const std::vector<glm::vec3> reference = meanOf(1000000, kReference);
+  const auto rmsOf = [&](uint32_t count) {
+    const std::vector<glm::vec3> mean = meanOf(0, count);
+    double sum = 0;
+    for (size_t i = 0; i < mean.size(); ++i) {
+      const glm::vec3 d = mean[i] - reference[i];
+      sum += glm::dot(d, d);
+    }
+    return std::sqrt(sum / static_cast<double>(mean.size()));
+  };
+  const double rms4 = rmsOf(4), rms16 = rmsOf(16), rms64 = rmsOf(64);
+  EXPECT_GT(rms4, 0.005) << "the block holds noise to measure";
+  // Expected 0.5 each; with the reference's own noise the second is about 0.52.
+  EXPECT_NEAR(rms16 / rms4, 0.5, 0.12) << rms4 << " " << rms16;
+  EXPECT_NEAR(rms64 / rms16, 0.5, 0.12) << rms16 << " " << rms64;
 }
 
 }  // namespace
