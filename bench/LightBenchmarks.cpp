@@ -31,7 +31,7 @@ const DrawingLightFrame& scene() {
     for (int s = 0; s < 16; ++s) {
       for (int y = 0; y < kHeight; ++y) {
         for (int x = 0; x < kWidth; ++x) {
-          const float base = 8.0f * x / kWidth * (y % 200 < 20 ? 1.0f : 0.1f);
+          const float base = 8.0f * static_cast<float>(x) / kWidth * (y % 200 < 20 ? 1.0f : 0.1f);
           frame.addSample(x, y, glm::vec3(base, 0.5f * base, 0.05f) * noise(random));
         }
       }
@@ -93,7 +93,10 @@ void SaveHdr_stbImageWrite(benchmark::State& state) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
       const glm::vec3 v = scene().mean(x, y);
-      std::copy(&v.r, &v.r + 3, rgb.begin() + (size_t(y) * kWidth + x) * 3);
+      const size_t at = (size_t(y) * kWidth + x) * 3;
+      rgb[at] = v.r;
+      rgb[at + 1] = v.g;
+      rgb[at + 2] = v.b;
     }
   }
   for (auto _ : state) {

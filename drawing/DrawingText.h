@@ -5,14 +5,14 @@
 // measure gives the box a string will take before it is drawn. By default the font is DejaVu
 // Sans from Debian's fonts-dejavu-core. A DrawingText is used from one thread at a time.
 
+#include <SDL_ttf.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "DrawingFrame.h"
 #include "DrawingWindow.h"
-
-typedef struct _TTF_Font TTF_Font;
 
 class DrawingText {
  public:

@@ -55,7 +55,8 @@ uint32_t DrawingTextureSampler::sample(const DrawingFrame& texture, float u, flo
   };
   if (filter == Filter::nearest) {
     // Pixel k spans [k, k + 1) of u × width, and of v × height counted from the bottom row.
-    const long row = height - 1 - static_cast<long>(std::floor(prepared(v, wrap) * height));
+    const long row =
+        height - 1 - static_cast<long>(std::floor(prepared(v, wrap) * static_cast<float>(height)));
     return at(static_cast<long>(std::floor(x)), row);
   }
   // The four pixel centres around the point, and its place between them.
