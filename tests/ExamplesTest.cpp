@@ -17,6 +17,7 @@
 #include "ChildProcess.h"
 #include "DrawingFrame.h"
 #include "DrawingFrameComparison.h"
+#include "Golden.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
@@ -106,22 +107,13 @@ TEST_F(Examples, RasterAndRayTracedFramesCoverTheSamePixels) {
 
 // The progressive tracer at 64 samples a pixel (soft shadows, smooth edges) against the picture
 // kept in tests/golden. Samples depend on the pixel and the pass alone, so the picture is the
-// same on any number of threads; the tolerance covers another compiler's rounding. With
-// DRAWING_TEST_UPDATE_GOLDEN=1 the test writes the picture instead.
+// same on any number of threads; the tolerance covers another compiler's rounding.
 TEST_F(Examples, RayTracedPictureConvergesToTheGoldenOne) {
   const ChildResult result =
       runExample("raytrace", {"--frames", "64", "--save", (dir / "converged.png").string()});
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const DrawingFrame traced = DrawingFrame::read((dir / "converged.png").string());
-  const std::string golden = std::string(GOLDEN_DIR) + "/raytrace.png";
-  if (const char* update = std::getenv("DRAWING_TEST_UPDATE_GOLDEN");
-      update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(traced.savePNG(golden));
-    return;
-  }
-  const DrawingFrameComparison comparison =
-      DrawingFrameComparison::compare(DrawingFrame::read(golden), traced, 12, 20);
-  EXPECT_TRUE(comparison.matches) << comparison.summary();
+  expectGolden(traced, "raytrace.png", 12, 20);
 }
 
 // The front face of each cube, seen head-on at the first frame, is two triangles sharing a

@@ -87,11 +87,11 @@ TEST(LightFrame, ResolvedValuesFollowTheCurvesFormulas) {
   };
   for (Curve curve : {Curve::clamp, Curve::reinhard, Curve::filmic}) {
     DrawingLightFrame light(1000, 1);
-    for (size_t x = 0; x < 1000; ++x) light.addSample(x, 0, glm::vec3(x / 250.0f));
+    for (int x = 0; x < 1000; ++x) light.addSample(x, 0, glm::vec3(static_cast<float>(x) / 250.0f));
     const DrawingFrame frame = light.resolve({0.7f, curve});
     size_t differing = 0;
-    for (size_t x = 0; x < 1000; ++x) {
-      const int expected = srgbByte(curveOf(0.7 * (x / 250.0), curve));
+    for (int x = 0; x < 1000; ++x) {
+      const int expected = srgbByte(curveOf(0.7 * (static_cast<float>(x) / 250.0f), curve));
       const int got = static_cast<int>(frame.pixelBuffer[x] & 0xFF);
       ASSERT_LE(std::abs(got - expected), 1) << x;
       differing += got != expected;
@@ -152,6 +152,12 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndIgnoresPixelsOutside) {
   EXPECT_THROW(DrawingLightFrame(65536, 65536), std::length_error);
 }
 
+uint32_t bitsOf(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 // Random light of every magnitude, including the values no file format can order (NaN,
 // infinities), written and read back: every bit the same.
 TEST(LightFrame, PfmRoundTripsEveryFloatExactly) {
@@ -178,7 +184,7 @@ TEST(LightFrame, PfmRoundTripsEveryFloatExactly) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const glm::vec3 a = light.mean(x, y), b = back.mean(x, y);
-        ASSERT_EQ(std::memcmp(&a, &b, sizeof a), 0) << x << "," << y;
+        for (int c = 0; c < 3; ++c) ASSERT_EQ(bitsOf(a[c]), bitsOf(b[c])) << x << "," << y;
       }
     }
   }
@@ -224,7 +230,9 @@ TEST(LightFrame, HdrFilesAgreeWithStbImage) {
   const int w = 97, h = 13;
   std::vector<float> rgb(w * h * 3);
   for (size_t i = 0; i < rgb.size(); ++i) {
-    rgb[i] = i % 5 == 0 ? 0.0f : std::exp2(static_cast<float>(i % 37) - 20.0f) * (1 + i % 3);
+    rgb[i] = i % 5 == 0
+                 ? 0.0f
+                 : std::exp2(static_cast<float>(i % 37) - 20.0f) * static_cast<float>(1 + i % 3);
   }
   const std::string theirs = (dir / "stb.hdr").string(), ours = (dir / "ours.hdr").string();
   ASSERT_NE(stbi_write_hdr(theirs.c_str(), w, h, 3, rgb.data()), 0);

@@ -12,28 +12,9 @@
 
 #include "ChildProcess.h"
 #include "DrawingScaledWindow.h"
+#include "WindowDump.h"
 
 namespace {
-
-// A window dump in X's XWD format (32-bit pixels, least significant byte first), read directly.
-struct WindowDump {
-  uint32_t field(size_t index) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + 4 * index;
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-  }
-  uint32_t width() const { return field(4); }
-  uint32_t height() const { return field(5); }
-  uint32_t pixel(size_t x, size_t y) const {
-    const size_t start = field(0) + field(19) * 12 + y * field(12) + x * 4;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + start;
-    return (uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16) & 0xFFFFFF;
-  }
-  bool complete() const {
-    return data.size() >= 100 && field(11) == 32 && field(7) == 0 &&
-           data.size() >= field(0) + field(19) * 12 + height() * field(12);
-  }
-  std::string data;
-};
 
 constexpr int kWidth = 40, kHeight = 30, kScale = 3;
 
@@ -78,7 +59,7 @@ class ScaledWindow : public ::testing::Test {
         const bool inside = static_cast<int>(x) >= left && static_cast<int>(y) >= top &&
                             fx < kWidth && fy < kHeight;
         const uint32_t expected = inside ? patternAt(fx, fy) & 0xFFFFFF : 0;
-        wrong += dump.pixel(x, y) != expected;
+        wrong += (dump.pixel(x, y) & 0xFFFFFF) != expected;
       }
     }
     return wrong;
@@ -110,7 +91,8 @@ class ScaledWindow : public ::testing::Test {
     if (wrong != 0) {
       for (uint32_t y = 0; y < dump.height(); y += 4) {
         std::string row;
-        for (uint32_t x = 0; x < dump.width(); x += 2) row += dump.pixel(x, y) == 0 ? '.' : '#';
+        for (uint32_t x = 0; x < dump.width(); x += 2)
+          row += (dump.pixel(x, y) & 0xFFFFFF) == 0 ? '.' : '#';
         std::cerr << row << "\n";
       }
     }

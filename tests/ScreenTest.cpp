@@ -8,29 +8,9 @@
 
 #include "ChildProcess.h"
 #include "DrawingWindow.h"
+#include "WindowDump.h"
 
 namespace {
-
-// A window dump in X's own XWD format: a header of big-endian 32-bit fields, a colour map, then
-// the pixels. Read here directly, for 32-bit pixels, so no converter stands between screen and
-// test.
-struct WindowDump {
-  uint32_t field(size_t index) const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + 4 * index;
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
-  }
-  uint32_t width() const { return field(4); }
-  uint32_t height() const { return field(5); }
-  bool lsbFirst() const { return field(7) == 0; }
-  uint32_t bitsPerPixel() const { return field(11); }
-  uint32_t pixel(size_t x, size_t y) const {
-    const size_t start = field(0) + field(19) * 12 + y * field(12) + x * 4;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data()) + start;
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-           uint32_t{bytes[3]} << 24;
-  }
-  std::string data;
-};
 
 // The frame is a gradient with a checkerboard, above three bands of pure red whose alpha is 0x00,
 // 0x80 and 0xFF. The window sets no blend mode, and the screen shows every band as opaque red:

@@ -13,6 +13,7 @@
 #include "DrawingFrameComparison.h"
 #include "DrawingText.h"
 #include "DrawingTextError.h"
+#include "Golden.h"
 #include "TempDir.h"
 
 namespace {
@@ -115,8 +116,7 @@ TEST(Text, AFontThatCannotBeOpenedIsAnError) {
 }
 
 // One line of text at two sizes over a gradient, against the picture kept in tests/golden (a
-// small tolerance: a newer FreeType may move an edge's coverage a little). With
-// DRAWING_TEST_UPDATE_GOLDEN=1 in the environment the test writes the picture instead.
+// small tolerance: a newer FreeType may move an edge's coverage a little).
 TEST(Text, GoldenPictureOfOneString) {
   DrawingFrame frame(240, 64);
   for (size_t y = 0; y < frame.height; ++y) {
@@ -127,15 +127,7 @@ TEST(Text, GoldenPictureOfOneString) {
   DrawingText text;
   text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFF);
   text.draw(frame, 6, 34, "Frame 1234", 14, 0x102040);
-  const std::string golden = std::string(GOLDEN_DIR) + "/text.png";
-  if (const char* update = std::getenv("DRAWING_TEST_UPDATE_GOLDEN");
-      update != nullptr && std::string(update) == "1") {
-    ASSERT_TRUE(frame.savePNG(golden));
-    return;
-  }
-  const DrawingFrameComparison comparison =
-      DrawingFrameComparison::compare(DrawingFrame::read(golden), frame, 24, 40);
-  EXPECT_TRUE(comparison.matches) << comparison.summary();
+  expectGolden(frame, "text.png", 24, 40);
 }
 
 TEST(Text, DrawsIntoTheWindowsFrame) {
