@@ -1,5 +1,8 @@
 // A tiny outside application: opens a window, draws a diagonal, saves the frame. It includes the
-// library's headers both ways: <drawing/X.h>, and the bare name.
+// library's headers both ways: <drawing/X.h>, and the bare name. It also measures text and
+// resolves light, so every library the package passes on (SDL_ttf among them) must link.
+#include <drawing/DrawingLightFrame.h>
+#include <drawing/DrawingText.h>
 #include <drawing/DrawingWindow.h>
 
 #include "Colour.h"
@@ -14,5 +17,10 @@ int main(int argc, char* argv[]) {
   const uint32_t white = Colour(255, 255, 255).packed();
   for (size_t i = 0; i < window.height; ++i) window.setPixelColour(i, i, white);
   window.renderFrame();
+  DrawingText text;
+  DrawingLightFrame light(2, 2);
+  light.addSample(0, 0, glm::vec3(1.0f));
+  if (text.measure("text", 12).width <= 0 || light.resolve().pixelBuffer[0] != 0xFFFFFFFFu)
+    return 3;
   return window.savePPM(argv[1]) ? 0 : 1;
 }
