@@ -4,8 +4,9 @@
 // scale × scale block of screen pixels, drawn nearest-neighbour, so a 320 × 240 frame stays crisp
 // on a large or HiDPI screen. The window can be resized; the frame then takes the largest whole
 // scale that fits and is centred with black bars (letterboxed) where the window's shape differs.
-// Mouse positions arrive in frame pixels (a position in a bar lies outside 0..width-1 or
-// 0..height-1). Everything else (the frame, saving, the first-event rule, quitting) is the
+// Mouse positions arrive in frame pixels, mapped by SDL: a position in a bar lies outside
+// 0..width-1 or 0..height-1, except within one block of the left or top edge (SDL's division
+// rounds it to 0). Everything else (the frame, saving, the first-event rule, quitting) is the
 // DrawingWindow's, unchanged.
 
 #include "DrawingWindow.h"

@@ -137,7 +137,8 @@ TEST_F(ScaledWindow, MousePositionsArriveInFramePixels) {
 
 // Widened to 200 × 95 by xdotool, as a user drags an edge: the largest whole scale that fits is
 // still 3 (95 / 30), so the 120 × 90 picture sits centred between black bars, and the mouse
-// still lands on the frame pixel it covers.
+// still lands on the frame pixel it covers; on a bar, outside the frame (SDL's division rounds a
+// position within one block of the left edge to 0).
 TEST_F(ScaledWindow, AfterAResizeThePictureIsLetterboxedAndTheMouseStillMaps) {
   const ChildResult resized = runChild({"xdotool", "windowsize", "--sync", windowId, "200", "95"});
   ASSERT_EQ(resized.exitStatus, 0) << resized.err;
@@ -145,7 +146,12 @@ TEST_F(ScaledWindow, AfterAResizeThePictureIsLetterboxedAndTheMouseStillMaps) {
   expectShown(200, 95, kScale, left, top);
   const struct {
     int x, y;
-  } cases[] = {{left, top}, {left + 3 * 7 + 1, top + 3 * 5 + 2}, {left + 119, top + 89}};
+  } cases[] = {{left, top},
+               {left + 3 * 7 + 1, top + 3 * 5 + 2},
+               {left + 119, top + 89},
+               {5, top + 30},
+               {195, top + 30},
+               {left - 2, top + 30}};  // the last three on bars
   for (const auto& c : cases) {
     const SDL_Point at = mouseAt(c.x, c.y);
     EXPECT_EQ(at.x, (c.x - left) / kScale) << c.x << "," << c.y;
