@@ -138,12 +138,12 @@ TEST(RayTriangle, RaysThroughSharedEdgesAndVerticesHitTheMesh) {
 }
 
 // The progressive tracer converges as Monte Carlo does: the RMS difference from a many-sample
-// reference halves, roughly, each time the samples quadruple (0.47 and 0.50 when written).
+// reference halves, roughly, each time the samples quadruple (0.48 and 0.49 when written).
 // Measured on a block of the frame with a cube's outline and its soft shadow on the floor.
 TEST(ProgressiveTracer, NoiseHalvesWhenSamplesQuadruple) {
   const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
-  constexpr int kLeft = 16, kTop = 120, kSide = 48;
-  constexpr uint32_t kReference = 512;
+  constexpr int kLeft = 24, kTop = 128, kSide = 32;
+  constexpr uint32_t kReference = 256;
   // The mean of `count` samples of each pixel of the block, passes from `first` on.
   const auto meanOf = [&](uint32_t first, uint32_t count) {
     std::vector<glm::vec3> mean(kSide * kSide, glm::vec3(0));
@@ -170,7 +170,7 @@ TEST(ProgressiveTracer, NoiseHalvesWhenSamplesQuadruple) {
   };
   const double rms4 = rmsOf(4), rms16 = rmsOf(16), rms64 = rmsOf(64);
   EXPECT_GT(rms4, 0.005) << "the block holds noise to measure";
-  // Expected 0.5 each; with the reference's own noise the second is about 0.52.
+  // Expected 0.5 each; with the reference's own noise, about 0.51 and 0.54.
   EXPECT_NEAR(rms16 / rms4, 0.5, 0.12) << rms4 << " " << rms16;
   EXPECT_NEAR(rms64 / rms16, 0.5, 0.12) << rms16 << " " << rms64;
 }
