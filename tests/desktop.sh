@@ -12,7 +12,7 @@ if [ -z "${DESKTOP_SH_INNER:-}" ]; then
   export DESKTOP_SH_INNER=1 SDL_VIDEODRIVER=x11
   # A bound for a hung run only; every wait below is bounded by time, generously, so a busy
   # machine slows the test down without failing it.
-  exec timeout 360 "$(dirname "$0")/with-x-server.sh" 800x600x24 "$0" "$@"
+  exec timeout 600 "$(dirname "$0")/with-x-server.sh" 800x600x24 "$0" "$@"
 fi
 
 # Runs a command until it succeeds, for at most SECONDS; fails when time runs out.
@@ -26,12 +26,23 @@ wait_for() {
 }
 
 work=$(mktemp -d /tmp/drawing-desktop-XXXXXX)
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
+wm=
 trap 'kill "$wm" 2>/dev/null; rm -rf "$work"' EXIT
 # The window manager is up when it answers as one; a window mapped before that is never
-# activated.
-wait_for 60 wmctrl -m || { echo "FAIL $case_name: the window manager never started"; exit 1; }
+# activated. Waited for up to three minutes on a busy machine, starting it again whenever it has
+# ended without answering; what it said is shown when it never does.
+wm_answers() {
+  if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
+    openbox --sm-disable >>"$work/wm.log" 2>&1 &
+    wm=$!
+  fi
+  wmctrl -m
+}
+if ! wait_for 180 wm_answers; then
+  echo "FAIL $case_name: the window manager never started; it said:"
+  cat "$work/wm.log"
+  exit 1
+fi
 
 args=()
 case $case_name in
