@@ -1,21 +1,15 @@
 #include "DrawingFrame.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <iostream>
 #include <stdexcept>
 #include <utility>
 
 DrawingFrame::DrawingFrame(int w, int h) {
-  const long long count = static_cast<long long>(w) * h;
-  if (w < 0 || h < 0 || count > INT_MAX) {
-    throw std::length_error("DrawingFrame: frame of " + std::to_string(w) + " x " +
-                            std::to_string(h) + " pixels is not allowed");
-  }
+  pixelBuffer.assign(DrawingImageFile::framePixelCount("DrawingFrame", w, h), 0);
   width = static_cast<size_t>(w);
   height = static_cast<size_t>(h);
-  pixelBuffer.assign(static_cast<size_t>(count), 0);
 }
 
 DrawingFrame::DrawingFrame(size_t w, size_t h, std::vector<uint32_t> pixels)

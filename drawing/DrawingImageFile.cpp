@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <stdexcept>
 
 #include "DrawingBmpFile.h"
 #include "DrawingImageError.h"
@@ -94,6 +95,15 @@ bool DrawingImageFile::savable(const View& frame) {
   return frame.width * frame.height == frame.count &&
          frame.width <= static_cast<size_t>(INT_MAX) / 4 &&
          frame.height <= static_cast<size_t>(INT_MAX);
+}
+
+size_t DrawingImageFile::framePixelCount(const std::string& owner, int width, int height) {
+  const long long count = static_cast<long long>(width) * height;
+  if (width < 0 || height < 0 || count > static_cast<long long>(kMaxPixels)) {
+    throw std::length_error(owner + ": frame of " + std::to_string(width) + " x " +
+                            std::to_string(height) + " pixels is not allowed");
+  }
+  return static_cast<size_t>(count);
 }
 
 std::string DrawingImageFile::readFile(const std::string& filename) {

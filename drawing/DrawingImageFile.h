@@ -60,6 +60,12 @@ class DrawingImageFile {
 
   static constexpr size_t kMaxPixels = 2147483647;
 
+  // The pixel count of a width × height frame, as every frame type's constructor checks it:
+  // negative dimensions, or more than kMaxPixels, throw std::length_error ("<owner>: frame of
+  // W x H pixels is not allowed"). Formed in 64 bits, so that neither a product of two negatives
+  // nor an overflowing product can pass for a small, valid size.
+  static size_t framePixelCount(const std::string& owner, int width, int height);
+
   // For the format units: whether a view can be written as it stands (it has pixels, as many as
   // its size says, and rows SDL can take), and the size check every reader makes before it
   // allocates (no pixels, or more than kMaxPixels, throws DrawingImageError).

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -19,15 +18,6 @@
 
 namespace {
 
-size_t checkedPixelCount(int width, int height) {
-  const long long count = static_cast<long long>(width) * height;
-  if (width < 0 || height < 0 || count > INT_MAX) {
-    throw std::length_error("DrawingLightFrame: frame of " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels is not allowed");
-  }
-  return static_cast<size_t>(count);
-}
-
 double srgbCurve(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
 }
@@ -40,11 +30,11 @@ double srgbCurve(double linear) {
 // lies at or past the threshold inside the step (+infinity where there is none).
 struct SrgbTable {
   static constexpr int kSteps = 65536;
-  std::array<float, 257> thresholds;
   std::vector<uint8_t> start;
   std::vector<float> inside;
 
   SrgbTable() : start(kSteps + 1), inside(kSteps + 1) {
+    std::array<float, 257> thresholds;
     thresholds[0] = -std::numeric_limits<float>::infinity();
     thresholds[256] = std::numeric_limits<float>::infinity();
     for (int k = 1; k < 256; ++k) {
@@ -155,7 +145,7 @@ void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* 
 DrawingLightFrame::DrawingLightFrame(int w, int h)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
-      sums(checkedPixelCount(w, h), glm::vec4(0.0f)) {}
+      sums(DrawingImageFile::framePixelCount("DrawingLightFrame", w, h), glm::vec4(0.0f)) {}
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
   if (x >= width || y >= height) return;
@@ -220,18 +210,21 @@ DrawingFrame DrawingLightFrame::resolve(const Resolve& options) const {
 }
 
 void DrawingLightFrame::resolveInto(DrawingWindow& window, const Resolve& options) const {
-  if (window.width != width || window.height != height ||
-      window.pixelBuffer.size() != sums.size()) {
-    throw std::length_error("DrawingLightFrame: resolving into a window of another size");
-  }
-  resolvePixels(window.pixelBuffer.data(), options);
+  resolveChecked(window.width, window.height, window.pixelBuffer, "window", options);
 }
 
 void DrawingLightFrame::resolveInto(DrawingFrame& frame, const Resolve& options) const {
-  if (frame.width != width || frame.height != height || frame.pixelBuffer.size() != sums.size()) {
-    throw std::length_error("DrawingLightFrame: resolving into a frame of another size");
+  resolveChecked(frame.width, frame.height, frame.pixelBuffer, "frame", options);
+}
+
+void DrawingLightFrame::resolveChecked(size_t targetWidth, size_t targetHeight,
+                                       std::vector<uint32_t>& pixels, const char* target,
+                                       const Resolve& options) const {
+  if (targetWidth != width || targetHeight != height || pixels.size() != sums.size()) {
+    throw std::length_error(std::string("DrawingLightFrame: resolving into a ") + target +
+                            " of another size");
   }
-  resolvePixels(frame.pixelBuffer.data(), options);
+  resolvePixels(pixels.data(), options);
 }
 
 std::vector<float> DrawingLightFrame::means() const {

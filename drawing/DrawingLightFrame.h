@@ -84,5 +84,8 @@ class DrawingLightFrame {
   std::vector<glm::vec4> sums;
 
   void resolvePixels(uint32_t* pixels, const Resolve& options) const;
+  // Into a target of that size, or std::length_error naming the `target`.
+  void resolveChecked(size_t targetWidth, size_t targetHeight, std::vector<uint32_t>& pixels,
+                      const char* target, const Resolve& options) const;
   std::vector<float> means() const;
 };

@@ -1,5 +1,7 @@
 #include "DrawingScaledWindow.h"
 
+#include "DrawingImageFile.h"
+
 #include <algorithm>
 #include <climits>
 #include <stdexcept>
@@ -8,16 +10,12 @@
 namespace {
 
 size_t checkedPixelCount(int width, int height, int scale) {
-  const long long count = static_cast<long long>(width) * height;
-  if (width < 0 || height < 0 || count > INT_MAX) {
-    throw std::length_error("DrawingScaledWindow: frame of " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels is not allowed");
-  }
+  const size_t count = DrawingImageFile::framePixelCount("DrawingScaledWindow", width, height);
   if (scale < 0) {
     throw std::invalid_argument("DrawingScaledWindow: scale " + std::to_string(scale) +
                                 " is not allowed");
   }
-  return static_cast<size_t>(count);
+  return count;
 }
 
 // The largest whole scale at which a width × height frame fits the first display's usable area,

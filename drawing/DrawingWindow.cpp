@@ -4,31 +4,15 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <stdexcept>
 
-namespace {
-
-// The pixel count of a width × height frame. Formed in 64 bits so that neither a product of two
-// negatives nor an overflowing product can pass for a small, valid size.
-size_t checkedPixelCount(int width, int height) {
-  const long long count = static_cast<long long>(width) * height;
-  if (width < 0 || height < 0 || count > INT_MAX) {
-    throw std::length_error("DrawingWindow: frame of " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels is not allowed");
-  }
-  return static_cast<size_t>(count);
-}
-
-}  // namespace
-
 DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
-      pixelBuffer(checkedPixelCount(w, h), 0) {
+      pixelBuffer(DrawingImageFile::framePixelCount("DrawingWindow", w, h), 0) {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
   }
