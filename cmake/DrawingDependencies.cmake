@@ -1,5 +1,6 @@
-# Finds SDL2, SDL2_ttf, GLM, libspng, libjpeg, libdeflate and zlib as the imported targets SDL2::SDL2,
-# SDL2_ttf::SDL2_ttf, glm::glm, spng::spng, JPEG::JPEG, libdeflate::libdeflate and ZLIB::ZLIB:
+# Finds SDL2, SDL2_ttf, GLM, libspng, libjpeg, libdeflate, zlib and giflib as the imported targets
+# SDL2::SDL2, SDL2_ttf::SDL2_ttf, glm::glm, spng::spng, JPEG::JPEG, libdeflate::libdeflate,
+# ZLIB::ZLIB and GIF::GIF (giflib through CMake's own module), and the platform's threads:
 # through the packages' own CMake configs first, through pkg-config where a package ships no
 # config. Used both by the build and by the installed package config, so both resolve the
 # dependencies the same way. The build stops when one is missing; the package config
@@ -54,4 +55,13 @@ drawing_from_pkg_config(JPEG::JPEG DRAWING_JPEG libjpeg "libjpeg not found (Debi
 drawing_from_pkg_config(libdeflate::libdeflate DRAWING_DEFLATE libdeflate
                         "libdeflate not found (Debian: libdeflate-dev)")
 drawing_from_pkg_config(ZLIB::ZLIB DRAWING_ZLIB zlib "zlib not found (Debian: zlib1g-dev)")
+# GIF recording writes through giflib, which ships no pkg-config file or CMake config: CMake's
+# own module finds it. The recorders' worker threads need the platform's threads.
+if(NOT TARGET GIF::GIF)
+  find_package(GIF 5 ${drawing_required} QUIET)
+endif()
+if(NOT TARGET GIF::GIF AND drawing_required)
+  message(FATAL_ERROR "giflib 5 or newer not found (Debian: libgif-dev)")
+endif()
+find_package(Threads ${drawing_required} QUIET)
 unset(drawing_required)

@@ -23,7 +23,7 @@ ensure_packages() {
 
 # What building the library and its examples needs.
 BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libglm-dev
-  libspng-dev libjpeg-dev libdeflate-dev zlib1g-dev)
+  libspng-dev libjpeg-dev libdeflate-dev zlib1g-dev libgif-dev)
 # What running without a display needs: a virtual X server, and Mesa's EGL and software OpenGL,
 # which SDL's offscreen driver uses for the window's OpenGL flag.
 HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
@@ -31,10 +31,11 @@ HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
 DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool)
 # Everything else ./scripts/test builds with or calls: GoogleTest and Google Benchmark; the peers
 # the benchmarks and tests measure against or decode with (libpng, stb, SDL_image, tinyobjloader,
-# netpbm, pngcheck, zlib); models, textures and a photograph nobody here made
+# netpbm, pngcheck, zlib); ffmpeg, which records video and decodes it and GIFs back, and Pillow,
+# another GIF decoder; models, textures and a photograph nobody here made
 # (assimp-testmodels); xwd for screen dumps; nm and readelf; valgrind; clang-tidy,
 # clang-format, cppcheck and python3 for static analysis; clang-14 and its runtime for fuzzing;
 # git for the file lists.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libstb-dev libsdl2-image-dev
   libtinyobjloader-dev zlib1g-dev x11-apps netpbm pngcheck binutils valgrind clang-tidy
-  clang-format cppcheck python3 clang-14 libclang-rt-14-dev git assimp-testmodels)
+  clang-format cppcheck python3 clang-14 libclang-rt-14-dev git assimp-testmodels ffmpeg python3-pil)

@@ -1,0 +1,92 @@
+#pragma once
+
+// Records frames into an animated GIF file, encoding on a worker thread so that the frame loop
+// is held up only by copying its frame. Each frame is shown for the time that really passed
+// until the next one, in hundredths of a second (GIF's unit); a frame that comes less than 2 cs
+// after the one before replaces it, since players show shorter delays as 10 cs. A frame equal to
+// the one before only lengthens it, and a frame is stored as the rectangle that changed.
+// Colours: frames with at most 256 colours are exact; others go through DrawingPaletteQuantiser
+// (median cut, ordered dithering by default), with a palette of each frame's own or the first
+// frame's palette shared by all.
+// Every frame handed in is in the file once finish() returns, also when the process ends
+// through exit() (the window's quit path) while recording. Failures return false and leave a
+// reason in error(); nothing throws.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DrawingImageFile.h"
+#include "DrawingPaletteQuantiser.h"
+
+struct GifFileType;
+
+class DrawingGifRecorder {
+ public:
+  enum class Palette { perFrame, shared };
+  struct Options {
+    Palette palette = Palette::perFrame;
+    DrawingPaletteQuantiser::Dither dither = DrawingPaletteQuantiser::Dither::ordered;
+    int colours = 256;  // 2 to 256
+    int loops = 0;      // times the animation plays after the first; 0 forever
+  };
+
+  DrawingGifRecorder() = default;
+  DrawingGifRecorder(const DrawingGifRecorder&) = delete;
+  DrawingGifRecorder& operator=(const DrawingGifRecorder&) = delete;
+  // Finishes the file.
+  ~DrawingGifRecorder();
+
+  // Creates or replaces `path` for width × height frames; the clock starts now.
+  bool start(const std::string& path, size_t width, size_t height);
+  bool start(const std::string& path, size_t width, size_t height, const Options& options);
+  // Queues a copy of the frame, timed now (or at `seconds` after start); waits while a few
+  // frames are already waiting. False once recording has failed, or for a frame of another size.
+  bool add(const DrawingImageFile::View& frame);
+  bool add(const DrawingImageFile::View& frame, double seconds);
+  // Writes what is queued and closes the file; the last frame is shown as long as the one
+  // before it (1/10 s when it is the only one). False when any of it could not be written.
+  bool finish();
+
+  bool recording() const { return worker_.joinable(); }
+  // Why recording failed; empty while it has not.
+  std::string error() const;
+
+ private:
+  struct Frame {
+    std::vector<uint32_t> pixels;
+    double seconds = 0;
+  };
+  void work();
+  bool encode(const Frame& frame, int delay);
+  bool fail(const std::string& reason);
+  bool writeHeader(const std::vector<uint32_t>* globalPalette);
+
+  std::string path_;
+  size_t width_ = 0, height_ = 0;
+  Options options_;
+  std::chrono::steady_clock::time_point started_;
+  std::thread worker_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_, roomLeft_;
+  std::deque<Frame> queue_;
+  bool stopping_ = false, failed_ = false;
+  std::string error_;
+
+  // The worker's own.
+  std::FILE* file_ = nullptr;
+  GifFileType* gif_ = nullptr;
+  DrawingPaletteQuantiser quantiser_;
+  std::vector<uint32_t> shared_;  // the shared palette, once chosen
+  std::vector<uint32_t> canvas_;  // the pixels the file shows so far
+  bool anyEncoded_ = false;
+  int lastDelay_ = 10;
+  std::vector<uint8_t> indices_;
+};

@@ -1,0 +1,91 @@
+#pragma once
+
+// Input for a game loop: once a frame, update() drains every pending SDL event in order and keeps
+// what the frame needs: keys held, pressed and released this frame (by key code and by scancode;
+// a press and release within one frame counts as both), auto-repeats apart, modifiers, the mouse
+// in frame pixels with its motion, buttons and wheel, the text typed, focus and resizes.
+// A close request or the quit key (Escape unless changed) anywhere in the frame's events ends
+// the process as the window's own quit does ("Exiting", status 0), or, when the program asks to
+// be told, sets quitRequested() for that frame instead.
+// Used instead of DrawingWindow::pollForInputEvents, not beside it: both drain SDL's queue.
+
+#include <SDL.h>
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "DrawingWindow.h"
+
+class DrawingInputState {
+ public:
+  // Reads input for `window`, which must outlive this object. Starts SDL's text input.
+  explicit DrawingInputState(DrawingWindow& window);
+
+  // Takes every pending event. What was "this frame" is what arrived since the previous update.
+  void update();
+
+  // Keys by key code (layout dependent: SDLK_a, SDLK_ESCAPE) and by scancode (the key's place on
+  // the keyboard: SDL_SCANCODE_W). Pressed and released count real presses and releases only;
+  // a key held down long enough to repeat reports its repeats through keyRepeated.
+  bool keyHeld(SDL_Keycode key) const;
+  bool keyPressed(SDL_Keycode key) const;
+  bool keyReleased(SDL_Keycode key) const;
+  bool keyRepeated(SDL_Keycode key) const;
+  bool scancodeHeld(SDL_Scancode code) const;
+  bool scancodePressed(SDL_Scancode code) const;
+  bool scancodeReleased(SDL_Scancode code) const;
+  // The modifier keys held as of the frame's last event (KMOD_SHIFT, KMOD_CTRL, ...).
+  SDL_Keymod modifiers() const { return modifiers_; }
+
+  // The mouse in frame pixels, as of the frame's last event: in a scaled or letterboxed window,
+  // a position on a bar lies outside 0..width-1 / 0..height-1 (negative left of and above the
+  // picture). Motion is the frame's movement in frame pixels.
+  int mouseX() const { return mouseX_; }
+  int mouseY() const { return mouseY_; }
+  int mouseMotionX() const { return motionX_; }
+  int mouseMotionY() const { return motionY_; }
+  // Buttons: SDL_BUTTON_LEFT, SDL_BUTTON_MIDDLE, SDL_BUTTON_RIGHT, SDL_BUTTON_X1, SDL_BUTTON_X2.
+  bool buttonHeld(int button) const;
+  bool buttonPressed(int button) const;
+  bool buttonReleased(int button) const;
+  // The wheel's movement this frame, summed: positive y away from the user, positive x to the
+  // right, whatever the system's "natural scrolling" setting; fractional where the device is.
+  float wheelX() const { return wheelX_; }
+  float wheelY() const { return wheelY_; }
+
+  // The text typed this frame, UTF-8, as the keyboard layout and input method composed it.
+  const std::string& text() const { return text_; }
+
+  bool focusGained() const { return focusGained_; }
+  bool focusLost() const { return focusLost_; }
+  bool hasFocus() const { return hasFocus_; }
+  // True when the window's size changed this frame.
+  bool resized() const { return resized_; }
+
+  // Quitting. By default a close request or a key-down of the quit key anywhere in the frame
+  // ends the process during update(), as the window does: "Exiting", status 0. After
+  // reportQuit(true), update() returns instead and quitRequested() is true for that frame; the
+  // program decides what happens. The quit key is Escape; SDLK_UNKNOWN means none.
+  void reportQuit(bool report) { reportQuit_ = report; }
+  void setQuitKey(SDL_Keycode key) { quitKey_ = key; }
+  bool quitRequested() const { return quitRequested_; }
+
+ private:
+  static constexpr int kButtons = 8;
+  void take(const SDL_Event& event);
+  void placeMouse(int windowX, int windowY);
+  [[noreturn]] void quit();
+
+  DrawingWindow* window_;
+  std::bitset<SDL_NUM_SCANCODES> held_, pressed_, released_;
+  std::vector<SDL_Keycode> keysHeld_, keysPressed_, keysReleased_, keysRepeated_;
+  SDL_Keymod modifiers_ = KMOD_NONE;
+  int mouseX_ = 0, mouseY_ = 0, motionX_ = 0, motionY_ = 0;
+  std::bitset<kButtons> buttonsHeld_, buttonsPressed_, buttonsReleased_;
+  float wheelX_ = 0, wheelY_ = 0;
+  std::string text_;
+  bool focusGained_ = false, focusLost_ = false, hasFocus_ = false, resized_ = false;
+  bool reportQuit_ = false, quitRequested_ = false;
+  SDL_Keycode quitKey_ = SDLK_ESCAPE;
+};

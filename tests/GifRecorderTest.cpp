@@ -1,0 +1,369 @@
+// Animated GIF recording, read back by decoders that are not ours: giflib, ffmpeg and Pillow.
+// Frame counts, delays and every pixel are checked against what was recorded.
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DrawingExitFinisher.h"
+#include "DrawingGifRecorder.h"
+#include "DrawingPaletteQuantiser.h"
+#include "TempDir.h"
+
+namespace {
+
+using Dither = DrawingPaletteQuantiser::Dither;
+
+struct Picture {
+  size_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;  // 0x00RRGGBB
+};
+
+struct Decoded {
+  std::vector<Picture> frames;  // as shown, each frame composed over the ones before
+  std::vector<int> delays;      // centiseconds
+  std::vector<GifImageDesc> rectangles;
+  bool globalPalette = false;
+  bool localPalettes = false;
+};
+
+// giflib's reading of the file, composed as a player shows it.
+Decoded decodeWithGiflib(const std::string& path) {
+  Decoded decoded;
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
+    ADD_FAILURE() << "giflib cannot read " << path << ": " << GifErrorString(error);
+    if (gif != nullptr) DGifCloseFile(gif, &error);
+    return decoded;
+  }
+  decoded.globalPalette = gif->SColorMap != nullptr;
+  Picture canvas{static_cast<size_t>(gif->SWidth), static_cast<size_t>(gif->SHeight), {}};
+  canvas.pixels.assign(canvas.width * canvas.height, 0);
+  for (int i = 0; i < gif->ImageCount; ++i) {
+    const SavedImage& image = gif->SavedImages[i];
+    const ColorMapObject* map =
+        image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
+    decoded.localPalettes = decoded.localPalettes || image.ImageDesc.ColorMap != nullptr;
+    decoded.rectangles.push_back(image.ImageDesc);
+    GraphicsControlBlock control{};
+    DGifSavedExtensionToGCB(gif, i, &control);
+    decoded.delays.push_back(control.DelayTime);
+    for (int y = 0; y < image.ImageDesc.Height; ++y) {
+      for (int x = 0; x < image.ImageDesc.Width; ++x) {
+        const GifColorType c = map->Colors[image.RasterBits[y * image.ImageDesc.Width + x]];
+        canvas.pixels[(image.ImageDesc.Top + y) * canvas.width + image.ImageDesc.Left + x] =
+            static_cast<uint32_t>(c.Red) << 16 | static_cast<uint32_t>(c.Green) << 8 | c.Blue;
+      }
+    }
+    decoded.frames.push_back(canvas);
+  }
+  DGifCloseFile(gif, &error);
+  return decoded;
+}
+
+// ffmpeg's decoding: every frame as RGB.
+std::vector<Picture> decodeWithFfmpeg(const std::string& path, size_t width, size_t height) {
+  const ChildResult run = runChild({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo",
+                                    "-pix_fmt", "rgb24", "-fps_mode", "passthrough", "-"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  std::vector<Picture> frames;
+  const size_t size = width * height * 3;
+  for (size_t at = 0; size > 0 && at + size <= run.out.size(); at += size) {
+    Picture picture{width, height, std::vector<uint32_t>(width * height)};
+    for (size_t i = 0; i < width * height; ++i) {
+      const auto byte = [&](size_t k) { return static_cast<uint8_t>(run.out[at + i * 3 + k]); };
+      picture.pixels[i] = static_cast<uint32_t>(byte(0)) << 16 | byte(1) << 8 | byte(2);
+    }
+    frames.push_back(picture);
+  }
+  EXPECT_EQ(run.out.size() % (size == 0 ? 1 : size), 0u);
+  return frames;
+}
+
+// Pillow's frame count and durations (milliseconds), and the last frame's pixels.
+std::string describeWithPillow(const std::string& path) {
+  const char* script =
+      "import sys\n"
+      "from PIL import Image\n"
+      "im = Image.open(sys.argv[1])\n"
+      "durations = []\n"
+      "for i in range(im.n_frames):\n"
+      "    im.seek(i)\n"
+      "    durations.append(im.info['duration'])\n"
+      "print(im.n_frames, *durations)\n";
+  const ChildResult run = runChild({"/usr/bin/python3", "-c", script, path});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  return run.out;
+}
+
+int largestError(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  int largest = 0;
+  for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const int difference =
+          std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF));
+      largest = std::max(largest, difference);
+    }
+  }
+  return largest;
+}
+
+double meanError(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift <= 16; shift += 8) {
+      sum +=
+          std::abs(static_cast<int>(a[i] >> shift & 0xFF) - static_cast<int>(b[i] >> shift & 0xFF));
+    }
+  }
+  return sum / static_cast<double>(a.size() * 3);
+}
+
+std::vector<uint32_t> opaqueRgb(const std::vector<uint32_t>& pixels) {
+  std::vector<uint32_t> rgb(pixels.size());
+  std::transform(pixels.begin(), pixels.end(), rgb.begin(),
+                 [](uint32_t p) { return p & 0xFFFFFF; });
+  return rgb;
+}
+
+// A few colours: a background in four bands and a square that moves one step a frame.
+std::vector<uint32_t> fewColourFrame(size_t width, size_t height, int step) {
+  static const uint32_t bands[4] = {0xFF102030, 0xFF405060, 0xFFA0B0C0, 0xFFFFFFFF};
+  std::vector<uint32_t> pixels(width * height);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const bool square =
+          x >= size_t(4 + 3 * step) && x < size_t(12 + 3 * step) && y >= 6 && y < 14;
+      pixels[y * width + x] = square ? 0xFFE02010 : bands[y * 4 / height];
+    }
+  }
+  return pixels;
+}
+
+// Many colours: smooth gradients with a moving highlight, as a renderer makes.
+std::vector<uint32_t> manyColourFrame(size_t width, size_t height, int step) {
+  std::vector<uint32_t> pixels(width * height);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const double dx = static_cast<double>(x) - 20.0 - 5.0 * step,
+                   dy = static_cast<double>(y) - 30.0;
+      const double glow = std::exp(-(dx * dx + dy * dy) / 400.0);
+      const auto channel = [&](double base) {
+        return static_cast<uint32_t>(std::clamp(base + 120.0 * glow, 0.0, 255.0));
+      };
+      pixels[y * width + x] = 0xFF000000u | channel(255.0 * x / width) << 16 |
+                              channel(255.0 * y / height) << 8 | channel(80.0);
+    }
+  }
+  return pixels;
+}
+
+DrawingImageFile::View viewOf(const std::vector<uint32_t>& pixels, size_t width, size_t height) {
+  return {width, height, pixels.data(), pixels.size()};
+}
+
+TEST(GifRecorder, FewColoursAreExactWithTheirRealDelaysInEveryDecoder) {
+  TempDir dir;
+  const std::string path = (dir / "few.gif").string();
+  constexpr size_t kWidth = 48, kHeight = 32;
+  constexpr int kFrames = 8;
+  std::vector<std::vector<uint32_t>> recorded;
+  DrawingGifRecorder gif;
+  ASSERT_TRUE(gif.start(path, kWidth, kHeight)) << gif.error();
+  // 5 cs apart, except the last two, 12 cs apart.
+  const double times[kFrames] = {0, 0.05, 0.10, 0.15, 0.20, 0.25, 0.30, 0.42};
+  for (int i = 0; i < kFrames; ++i) {
+    recorded.push_back(fewColourFrame(kWidth, kHeight, i));
+    ASSERT_TRUE(gif.add(viewOf(recorded.back(), kWidth, kHeight), times[i]));
+  }
+  ASSERT_TRUE(gif.finish()) << gif.error();
+  EXPECT_TRUE(gif.error().empty());
+
+  const Decoded decoded = decodeWithGiflib(path);
+  ASSERT_EQ(decoded.frames.size(), size_t(kFrames));
+  EXPECT_EQ(decoded.delays, (std::vector<int>{5, 5, 5, 5, 5, 5, 12, 12}));
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(decoded.frames[i].pixels, opaqueRgb(recorded[i])) << "frame " << i;
+  }
+  // After the first, each frame is the rectangle the square moved across: 11 × 8 pixels.
+  EXPECT_EQ(decoded.rectangles[0].Width, int(kWidth));
+  for (int i = 1; i < kFrames; ++i) {
+    EXPECT_EQ(decoded.rectangles[i].Left, 4 + 3 * (i - 1)) << i;
+    EXPECT_EQ(decoded.rectangles[i].Top, 6) << i;
+    EXPECT_EQ(decoded.rectangles[i].Width, 11) << i;
+    EXPECT_EQ(decoded.rectangles[i].Height, 8) << i;
+  }
+
+  const std::vector<Picture> byFfmpeg = decodeWithFfmpeg(path, kWidth, kHeight);
+  ASSERT_EQ(byFfmpeg.size(), size_t(kFrames));
+  for (int i = 0; i < kFrames; ++i) {
+    EXPECT_EQ(byFfmpeg[i].pixels, opaqueRgb(recorded[i])) << "ffmpeg, frame " << i;
+  }
+  EXPECT_EQ(describeWithPillow(path), "8 50 50 50 50 50 50 120 120\n");
+}
+
+// Frames closer than 2 cs: the later replaces the earlier (players show shorter delays as
+// 10 cs); an unchanged frame lengthens the one shown.
+TEST(GifRecorder, FramesTooCloseAreMergedAndUnchangedFramesLengthenTheShownOne) {
+  TempDir dir;
+  const std::string path = (dir / "timing.gif").string();
+  constexpr size_t kWidth = 40, kHeight = 20;
+  const auto frame = [&](int step) { return fewColourFrame(kWidth, kHeight, step); };
+  const auto a = frame(0), b = frame(1), c = frame(2), d = frame(3);
+  DrawingGifRecorder gif;
+  ASSERT_TRUE(gif.start(path, kWidth, kHeight));
+  ASSERT_TRUE(gif.add(viewOf(a, kWidth, kHeight), 0.0));
+  ASSERT_TRUE(gif.add(viewOf(b, kWidth, kHeight), 0.004));  // replaces a
+  ASSERT_TRUE(gif.add(viewOf(c, kWidth, kHeight), 0.03));
+  ASSERT_TRUE(gif.add(viewOf(c, kWidth, kHeight), 0.06));  // unchanged
+  ASSERT_TRUE(gif.add(viewOf(d, kWidth, kHeight), 0.10));
+  ASSERT_TRUE(gif.finish()) << gif.error();
+  const Decoded decoded = decodeWithGiflib(path);
+  ASSERT_EQ(decoded.frames.size(), 3u);
+  EXPECT_EQ(decoded.delays, (std::vector<int>{3, 7, 7}));
+  EXPECT_EQ(decoded.frames[0].pixels, opaqueRgb(b));
+  EXPECT_EQ(decoded.frames[1].pixels, opaqueRgb(c));
+  EXPECT_EQ(decoded.frames[2].pixels, opaqueRgb(d));
+}
+
+// Many colours, through each dithering and both palette choices: undithered, every pixel is
+// within a few levels; dithered, single pixels stray further, the picture as close on average.
+// A shared palette (the first frame's) serves the later frames' new colours less well.
+TEST(GifRecorder, ManyColoursStayWithinTheQuantisersError) {
+  constexpr size_t kWidth = 96, kHeight = 64;
+  constexpr int kFrames = 4;
+  const struct {
+    const char* name;
+    DrawingGifRecorder::Palette palette;
+    Dither dither;
+    int largest;
+    double mean;
+  } cases[] = {
+      {"per frame, undithered", DrawingGifRecorder::Palette::perFrame, Dither::none, 20, 4.0},
+      {"per frame, ordered", DrawingGifRecorder::Palette::perFrame, Dither::ordered, 40, 8.0},
+      {"per frame, diffusion", DrawingGifRecorder::Palette::perFrame, Dither::diffusion, 96, 8.0},
+      {"shared, undithered", DrawingGifRecorder::Palette::shared, Dither::none, 64, 8.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string path = (dir / "many.gif").string();
+    DrawingGifRecorder gif;
+    DrawingGifRecorder::Options options;
+    options.palette = c.palette;
+    options.dither = c.dither;
+    ASSERT_TRUE(gif.start(path, kWidth, kHeight, options));
+    std::vector<std::vector<uint32_t>> recorded;
+    for (int i = 0; i < kFrames; ++i) {
+      recorded.push_back(manyColourFrame(kWidth, kHeight, i));
+      ASSERT_TRUE(gif.add(viewOf(recorded.back(), kWidth, kHeight), 0.1 * i));
+    }
+    ASSERT_TRUE(gif.finish()) << gif.error();
+    const Decoded decoded = decodeWithGiflib(path);
+    ASSERT_EQ(decoded.frames.size(), size_t(kFrames));
+    EXPECT_EQ(decoded.globalPalette, c.palette == DrawingGifRecorder::Palette::shared);
+    EXPECT_EQ(decoded.localPalettes, c.palette == DrawingGifRecorder::Palette::perFrame);
+    const std::vector<Picture> byFfmpeg = decodeWithFfmpeg(path, kWidth, kHeight);
+    ASSERT_EQ(byFfmpeg.size(), size_t(kFrames));
+    for (int i = 0; i < kFrames; ++i) {
+      const std::vector<uint32_t> source = opaqueRgb(recorded[i]);
+      EXPECT_LE(largestError(decoded.frames[i].pixels, source), c.largest) << "frame " << i;
+      EXPECT_LE(meanError(decoded.frames[i].pixels, source), c.mean) << "frame " << i;
+      EXPECT_EQ(byFfmpeg[i].pixels, decoded.frames[i].pixels) << "ffmpeg, frame " << i;
+    }
+  }
+}
+
+TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
+  std::mt19937 random(7);
+  std::vector<uint32_t> pixels(64 * 64);
+  for (uint32_t& p : pixels) p = random() & 0xFFFFFF;
+  DrawingPaletteQuantiser quantiser;
+  const DrawingPaletteQuantiser::Region region{pixels.data(), 64, 64, 64};
+  for (const int colours : {2, 16, 256}) {
+    const std::vector<uint32_t> palette = quantiser.choosePalette(region, colours);
+    EXPECT_EQ(palette.size(), size_t(colours));
+    std::vector<uint8_t> indices;
+    quantiser.map(region, palette, Dither::none, indices);
+    ASSERT_EQ(indices.size(), pixels.size());
+    // Each pixel's colour is the palette's nearest to the centre of its 8-level cell.
+    for (size_t i = 0; i < pixels.size(); i += 37) {
+      ASSERT_LT(indices[i], palette.size());
+      const auto distance = [&](uint32_t colour) {
+        int sum = 0;
+        for (int shift = 0; shift <= 16; shift += 8) {
+          const int centre = static_cast<int>(pixels[i] >> shift & 0xF8) | 4;
+          const int d = static_cast<int>(colour >> shift & 0xFF) - centre;
+          sum += d * d;
+        }
+        return sum;
+      };
+      const int chosen = distance(palette[indices[i]]);
+      for (const uint32_t colour : palette) EXPECT_LE(chosen, distance(colour));
+    }
+  }
+  // A region of few colours keeps them, each mapped to itself, dithered or not.
+  std::vector<uint32_t> few(30 * 10);
+  for (size_t i = 0; i < few.size(); ++i)
+    few[i] = 0xFF000000u | static_cast<uint32_t>(i % 7 * 0x123457);
+  const DrawingPaletteQuantiser::Region fewRegion{few.data(), 30, 10, 30};
+  const std::vector<uint32_t> exact = quantiser.choosePalette(fewRegion);
+  EXPECT_EQ(exact.size(), 7u);
+  for (const Dither dither : {Dither::none, Dither::ordered, Dither::diffusion}) {
+    std::vector<uint8_t> indices;
+    quantiser.map(fewRegion, exact, dither, indices);
+    for (size_t i = 0; i < few.size(); ++i) ASSERT_EQ(exact[indices[i]], few[i] & 0xFFFFFF) << i;
+  }
+}
+
+TEST(GifRecorder, FailuresAreReportedAndNeverThrow) {
+  TempDir dir;
+  DrawingGifRecorder gif;
+  EXPECT_FALSE(gif.start((dir / "no-such-dir" / "x.gif").string(), 10, 10));
+  EXPECT_NE(gif.error().find("no-such-dir/x.gif"), std::string::npos) << gif.error();
+  EXPECT_FALSE(gif.recording());
+  EXPECT_FALSE(gif.start((dir / "big.gif").string(), 70000, 10));
+  DrawingGifRecorder::Options options;
+  options.colours = 1;
+  EXPECT_FALSE(gif.start((dir / "one.gif").string(), 10, 10, options));
+
+  ASSERT_TRUE(gif.start((dir / "sizes.gif").string(), 10, 10)) << gif.error();
+  const std::vector<uint32_t> right(100, 0xFF00FF00), wrong(12 * 10, 0xFF00FF00);
+  EXPECT_TRUE(gif.add(viewOf(right, 10, 10), 0));
+  EXPECT_FALSE(gif.add(viewOf(wrong, 12, 10), 0.1));
+  EXPECT_NE(gif.error().find("12 x 10"), std::string::npos) << gif.error();
+  EXPECT_FALSE(gif.add(viewOf(right, 10, 10), 0.2));
+  EXPECT_FALSE(gif.finish());
+
+  // A recording without frames is no GIF.
+  ASSERT_TRUE(gif.start((dir / "empty.gif").string(), 10, 10));
+  EXPECT_FALSE(gif.finish());
+  EXPECT_NE(gif.error().find("no frame"), std::string::npos) << gif.error();
+}
+
+// A program that ends through exit() while recording (the window's quit path) still leaves a
+// whole file with every frame it handed in.
+TEST(GifRecorder, ExitWhileRecordingLeavesAWholeFile) {
+  TempDir dir;
+  const std::string path = (dir / "exit.gif").string();
+  ChildOptions offscreen;
+  offscreen.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+  const ChildResult run = runChild({RECORDING_PROBE_PATH, "gif", path, "30"}, offscreen);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "recorded 30\nExiting\n");
+  const Decoded decoded = decodeWithGiflib(path);
+  EXPECT_EQ(decoded.frames.size(), 30u);
+  EXPECT_EQ(describeWithPillow(path).substr(0, 3), "30 ");
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// Video recording through ffmpeg, decoded back by ffmpeg: the frame count, what players need
+// (H.264, 4:2:0, even sizes, MP4) and the picture (PSNR against the frames handed in).
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DrawingVideoRecorder.h"
+#include "TempDir.h"
+
+namespace {
+
+std::vector<uint32_t> movingFrame(size_t width, size_t height, int step) {
+  std::vector<uint32_t> pixels(width * height);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const double dx = static_cast<double>(x) - 10.0 - 3.0 * step,
+                   dy = static_cast<double>(y) - static_cast<double>(height) / 2;
+      const double glow = 100.0 * std::exp(-(dx * dx + dy * dy) / 300.0);
+      const auto channel = [&](double base) {
+        return static_cast<uint32_t>(std::fmin(255.0, base + glow));
+      };
+      pixels[y * width + x] = 0xFF000000u | channel(40.0 + 150.0 * x / width) << 16 |
+                              channel(30.0 + 120.0 * y / height) << 8 | channel(90.0);
+    }
+  }
+  return pixels;
+}
+
+// ffprobe's word on the video stream (codec, size, pixel format, frame count) and container.
+std::string probe(const std::string& path) {
+  const ChildResult run =
+      runChild({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                "-show_entries", "stream=codec_name,pix_fmt,width,height,nb_read_frames",
+                "-show_entries", "format=format_name", "-of", "compact=p=0:nk=1", path});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  return run.out;
+}
+
+// The decoded frames' PSNR against the recorded ones, over all frames, in dB; the frame count.
+double psnr(const std::string& path, size_t width, size_t height,
+            const std::vector<std::vector<uint32_t>>& recorded, size_t& frames) {
+  const ChildResult run = runChild(
+      {"ffmpeg", "-v", "error", "-i", path, "-vf",
+       "format=rgb24,crop=" + std::to_string(width) + ":" + std::to_string(height) + ":0:0", "-f",
+       "rawvideo", "-pix_fmt", "rgb24", "-"});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  const size_t size = width * height * 3;
+  frames = run.out.size() / size;
+  double squared = 0;
+  size_t samples = 0;
+  for (size_t f = 0; f < frames && f < recorded.size(); ++f) {
+    for (size_t i = 0; i < width * height; ++i) {
+      for (int c = 0; c < 3; ++c) {
+        const double decoded = static_cast<uint8_t>(run.out[f * size + i * 3 + c]);
+        const double wanted = recorded[f][i] >> (16 - 8 * c) & 0xFF;
+        squared += (decoded - wanted) * (decoded - wanted);
+        ++samples;
+      }
+    }
+  }
+  if (samples == 0) return 0;
+  return 10.0 * std::log10(255.0 * 255.0 / (squared / static_cast<double>(samples)));
+}
+
+TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
+  // An odd size as well: padded to even, the picture itself unchanged.
+  const struct {
+    size_t width, height;
+    const char* stream;
+  } cases[] = {{160, 90, "h264|160|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
+               {161, 91, "h264|162|92|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.width);
+    TempDir dir;
+    const std::string path = (dir / "out.mp4").string();
+    DrawingVideoRecorder video;
+    ASSERT_TRUE(video.start(path, c.width, c.height)) << video.error();
+    std::vector<std::vector<uint32_t>> recorded;
+    for (int i = 0; i < 48; ++i) {
+      recorded.push_back(movingFrame(c.width, c.height, i));
+      ASSERT_TRUE(video.add({c.width, c.height, recorded.back().data(), recorded.back().size()}))
+          << video.error();
+    }
+    ASSERT_TRUE(video.finish()) << video.error();
+    EXPECT_FALSE(video.recording());
+    EXPECT_EQ(probe(path), c.stream);
+    size_t frames = 0;
+    EXPECT_GE(psnr(path, c.width, c.height, recorded, frames), 40.0);
+    EXPECT_EQ(frames, 48u);
+  }
+}
+
+TEST(VideoRecorder, FailuresSayWhatWentWrong) {
+  TempDir dir;
+  DrawingVideoRecorder video;
+  DrawingVideoRecorder::Options options;
+  options.program = "drawing-test-no-such-encoder";
+  EXPECT_FALSE(video.start((dir / "x.mp4").string(), 64, 48, options));
+  EXPECT_EQ(video.error(),
+            "drawing-test-no-such-encoder was not found on PATH: recording video needs it (on "
+            "Debian or Ubuntu: apt-get install ffmpeg)");
+  EXPECT_FALSE(video.recording());
+
+  // ffmpeg cannot create the file: the frames are refused once it has gone, and finish says so.
+  const std::string unwritable = (dir / "no-such-dir" / "x.mp4").string();
+  ASSERT_TRUE(video.start(unwritable, 64, 48)) << video.error();
+  const std::vector<uint32_t> frame(64 * 48, 0xFF336699);
+  bool refused = false;
+  for (int i = 0; i < 2000 && !refused; ++i)
+    refused = !video.add({64, 48, frame.data(), frame.size()});
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(video.finish());
+  EXPECT_NE(video.error().find(unwritable), std::string::npos) << video.error();
+
+  ASSERT_TRUE(video.start((dir / "sizes.mp4").string(), 64, 48)) << video.error();
+  EXPECT_FALSE(video.add({32, 48, frame.data(), 32 * 48}));
+  EXPECT_NE(video.error().find("32 x 48"), std::string::npos) << video.error();
+  video.finish();
+}
+
+// Names are files, whatever they look like to ffmpeg: a leading "-" is no option, "pipe:" no
+// protocol.
+TEST(VideoRecorder, AnyFileNameIsAFile) {
+  TempDir dir;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path());
+  const std::vector<uint32_t> frame(32 * 32, 0xFF808080);
+  for (const std::string name : {"-y.mp4", "pipe:1.mp4"}) {
+    DrawingVideoRecorder video;
+    ASSERT_TRUE(video.start(name, 32, 32)) << video.error();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video.add({32, 32, frame.data(), frame.size()}));
+    EXPECT_TRUE(video.finish()) << name << ": " << video.error();
+    EXPECT_GT(std::filesystem::file_size(dir / name), 0u) << name;
+  }
+  std::filesystem::current_path(previous);
+}
+
+TEST(VideoRecorder, ExitWhileRecordingLeavesAWholeFile) {
+  TempDir dir;
+  const std::string path = (dir / "exit.mp4").string();
+  ChildOptions offscreen;
+  offscreen.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+  const ChildResult run = runChild({RECORDING_PROBE_PATH, "video", path, "30"}, offscreen);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "recorded 30\nExiting\n");
+  EXPECT_EQ(probe(path), "h264|64|48|yuv420p|30\nmov,mp4,m4a,3gp,3g2,mj2\n");
+}
+
+}  // namespace
