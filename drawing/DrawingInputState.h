@@ -32,6 +32,8 @@ class DrawingInputState {
   bool keyPressed(SDL_Keycode key) const;
   bool keyReleased(SDL_Keycode key) const;
   bool keyRepeated(SDL_Keycode key) const;
+  // The keys pressed this frame, in the order they were pressed.
+  const std::vector<SDL_Keycode>& pressedKeys() const { return keysPressed_; }
   bool scancodeHeld(SDL_Scancode code) const;
   bool scancodePressed(SDL_Scancode code) const;
   bool scancodeReleased(SDL_Scancode code) const;

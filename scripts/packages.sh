@@ -27,8 +27,9 @@ BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev fonts-deja
 # What running without a display needs: a virtual X server, and Mesa's EGL and software OpenGL,
 # which SDL's offscreen driver uses for the window's OpenGL flag.
 HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
-# What the real-desktop tests need: a window manager, and tools that act on windows as a user does.
-DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool)
+# What the real-desktop tests need: a window manager, tools that act on windows as a user does,
+# and xmodmap to give typed characters keys of their own.
+DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool x11-xserver-utils)
 # Everything else ./scripts/test builds with or calls: GoogleTest and Google Benchmark; the peers
 # the benchmarks and tests measure against or decode with (libpng, stb, SDL_image, tinyobjloader,
 # netpbm, pngcheck, zlib); ffmpeg, which records video and decodes it and GIFs back, and Pillow,

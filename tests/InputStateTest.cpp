@@ -1,0 +1,317 @@
+// The per-frame input state on a real X display (a virtual X server), with input sent by
+// xdotool as a user's devices send it. Before each update the test waits for SDL to have the
+// last of the input it sent queued (the sign that all of it arrived), so each batch falls
+// between two frames.
+
+#include <gtest/gtest.h>
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DrawingDisplayControls.h"
+#include "DrawingInputState.h"
+#include "DrawingScaledWindow.h"
+#include "WindowDump.h"
+
+namespace {
+
+constexpr int kWidth = 40, kHeight = 30, kScale = 3;
+
+class InputState : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    window = new DrawingScaledWindow(kWidth, kHeight, kScale);
+    input = new DrawingInputState(*window);
+    input->reportQuit(true);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window->window, &info)) << SDL_GetError();
+    windowId = std::to_string(info.info.x11.window);
+    xWindow = info.info.x11.window;
+    window->renderFrame();
+    // Focused (no window manager here to do it) once SDL has seen the focus arrive.
+    const ChildResult focused = runChild({"xdotool", "windowfocus", "--sync", windowId});
+    ASSERT_EQ(focused.exitStatus, 0) << focused.err;
+    const Uint64 deadline = SDL_GetTicks64() + 60000;
+    while (!input->hasFocus() && SDL_GetTicks64() < deadline) {
+      SDL_Delay(10);
+      input->update();
+      window->renderFrame();
+    }
+    ASSERT_TRUE(input->hasFocus()) << "the window never had the keyboard's focus";
+  }
+
+  void SetUp() override { input->update(); }  // a fresh frame
+
+  static void send(const std::vector<std::string>& command) {
+    const ChildResult sent = runChild(command);
+    ASSERT_EQ(sent.exitStatus, 0) << sent.err;
+  }
+
+  // Waits (within a minute) until SDL's queue holds an event `last` accepts, then takes the
+  // frame's input in one update.
+  static void updateWhenQueued(const std::function<bool(const SDL_Event&)>& last) {
+    const Uint64 deadline = SDL_GetTicks64() + 60000;
+    while (SDL_GetTicks64() < deadline) {
+      SDL_PumpEvents();
+      SDL_Event pending[256];
+      const int count = SDL_PeepEvents(pending, 256, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+      for (int i = 0; i < count; ++i) {
+        if (last(pending[i])) {
+          input->update();
+          return;
+        }
+      }
+      SDL_Delay(5);
+    }
+    ADD_FAILURE() << "the input never arrived";
+  }
+
+  static std::function<bool(const SDL_Event&)> keyUp(SDL_Keycode key) {
+    return [key](const SDL_Event& e) { return e.type == SDL_KEYUP && e.key.keysym.sym == key; };
+  }
+
+  static inline DrawingScaledWindow* window = nullptr;
+  static inline DrawingInputState* input = nullptr;
+  static inline std::string windowId;
+  static inline Window xWindow = 0;
+};
+
+TEST_F(InputState, KeysPressedAndReleasedBetweenTwoFramesAreAllSeen) {
+  send({"xdotool", "keydown", "a", "keydown", "b", "keyup", "a", "keyup", "b"});
+  updateWhenQueued(keyUp(SDLK_b));
+  EXPECT_EQ(input->pressedKeys(), (std::vector<SDL_Keycode>{SDLK_a, SDLK_b}));
+  for (const SDL_Keycode key : {SDLK_a, SDLK_b}) {
+    EXPECT_TRUE(input->keyPressed(key));
+    EXPECT_TRUE(input->keyReleased(key));
+    EXPECT_FALSE(input->keyHeld(key));
+    EXPECT_FALSE(input->keyRepeated(key));
+  }
+  EXPECT_TRUE(input->scancodePressed(SDL_SCANCODE_A));
+  EXPECT_TRUE(input->scancodeReleased(SDL_SCANCODE_B));
+  EXPECT_FALSE(input->scancodeHeld(SDL_SCANCODE_A));
+  EXPECT_FALSE(input->keyPressed(SDLK_c));
+  EXPECT_FALSE(input->quitRequested());
+
+  // Held across frames: pressed in the first only, held until released.
+  send({"xdotool", "keydown", "shift", "keydown", "c"});
+  updateWhenQueued(
+      [](const SDL_Event& e) { return e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_c; });
+  EXPECT_TRUE(input->keyPressed(SDLK_c));
+  EXPECT_TRUE(input->keyHeld(SDLK_c));
+  EXPECT_TRUE(input->scancodeHeld(SDL_SCANCODE_C));
+  EXPECT_TRUE(input->keyHeld(SDLK_LSHIFT));
+  EXPECT_NE(input->modifiers() & KMOD_SHIFT, 0);
+  input->update();
+  EXPECT_FALSE(input->keyPressed(SDLK_c));
+  EXPECT_TRUE(input->keyHeld(SDLK_c));
+  send({"xdotool", "keyup", "c", "keyup", "shift"});
+  updateWhenQueued(keyUp(SDLK_LSHIFT));
+  EXPECT_TRUE(input->keyReleased(SDLK_c));
+  EXPECT_FALSE(input->keyHeld(SDLK_c));
+  EXPECT_FALSE(input->scancodeHeld(SDL_SCANCODE_C));
+  EXPECT_EQ(input->modifiers() & KMOD_SHIFT, 0);
+}
+
+TEST_F(InputState, TextArrivesAsTyped) {
+  // The characters on keys of their own first, as a keyboard layout that has them puts them:
+  // otherwise xdotool maps each to a spare key just for its press, and the map may change back
+  // before SDL looks the key up.
+  send({"xmodmap", "-e", "keycode 200 = udiaeresis", "-e", "keycode 201 = ssharp", "-e",
+        "keycode 202 = rightarrow"});
+  const std::string typed = "Grüße → ok";
+  send({"xdotool", "type", "--delay", "20", typed});
+  std::string queued;
+  updateWhenQueued([&](const SDL_Event& e) {
+    if (e.type != SDL_TEXTINPUT) return false;
+    queued += e.text.text;
+    const bool complete = queued == typed;
+    if (!complete && typed.rfind(queued, 0) != 0) queued.clear();  // start again next look
+    return complete;
+  });
+  EXPECT_EQ(input->text(), typed);
+  input->update();
+  EXPECT_EQ(input->text(), "");
+}
+
+TEST_F(InputState, WheelStepsAndButtonsInOneFrame) {
+  // Three steps away from the user, two to the right; a left click and a right press.
+  send({"xdotool", "mousemove", "--window", windowId, "30", "30"});
+  send({"xdotool", "click", "--repeat", "3", "4", "click", "--repeat", "2", "7", "click", "1",
+        "mousedown", "3"});
+  updateWhenQueued([](const SDL_Event& e) {
+    return e.type == SDL_MOUSEBUTTONDOWN && e.button.button == SDL_BUTTON_RIGHT;
+  });
+  EXPECT_FLOAT_EQ(input->wheelY(), 3.0f);
+  EXPECT_FLOAT_EQ(input->wheelX(), 2.0f);
+  EXPECT_TRUE(input->buttonPressed(SDL_BUTTON_LEFT));
+  EXPECT_TRUE(input->buttonReleased(SDL_BUTTON_LEFT));
+  EXPECT_FALSE(input->buttonHeld(SDL_BUTTON_LEFT));
+  EXPECT_TRUE(input->buttonPressed(SDL_BUTTON_RIGHT));
+  EXPECT_TRUE(input->buttonHeld(SDL_BUTTON_RIGHT));
+  EXPECT_FALSE(input->buttonPressed(SDL_BUTTON_MIDDLE));
+  send({"xdotool", "click", "5", "mouseup", "3"});
+  updateWhenQueued([](const SDL_Event& e) {
+    return e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_RIGHT;
+  });
+  EXPECT_FLOAT_EQ(input->wheelY(), -1.0f);
+  EXPECT_FLOAT_EQ(input->wheelX(), 0.0f);
+  EXPECT_TRUE(input->buttonReleased(SDL_BUTTON_RIGHT));
+  EXPECT_FALSE(input->buttonHeld(SDL_BUTTON_RIGHT));
+}
+
+// Moves the pointer to window position (x, y) and returns where the input state puts it.
+SDL_Point mouseAt(const std::string& windowId, DrawingInputState& input, int x, int y) {
+  const ChildResult moved = runChild(
+      {"xdotool", "mousemove", "--window", windowId, std::to_string(x), std::to_string(y)});
+  EXPECT_EQ(moved.exitStatus, 0) << moved.err;
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  while (SDL_GetTicks64() < deadline) {
+    SDL_PumpEvents();
+    int windowX = -1, windowY = -1;
+    SDL_GetMouseState(&windowX, &windowY);
+    if (windowX == x && windowY == y) break;
+    SDL_Delay(5);
+  }
+  input.update();
+  return {input.mouseX(), input.mouseY()};
+}
+
+// At 3×, then letterboxed after a resize to 200 × 95: the mouse lands on the frame pixel it
+// covers, and on a bar outside the frame (left of and above the picture: negative).
+TEST_F(InputState, TheMouseIsInFramePixelsThroughAScaledLetterboxedWindow) {
+  mouseAt(windowId, *input, 0, 0);
+  const struct { int x, y; } unscaled[] = {{2, 2}, {3, 3}, {59, 44}, {119, 89}};
+  int motionX = 0, motionY = 0;
+  for (const auto& c : unscaled) {
+    const SDL_Point at = mouseAt(windowId, *input, c.x, c.y);
+    EXPECT_EQ(at.x, c.x / kScale) << c.x << "," << c.y;
+    EXPECT_EQ(at.y, c.y / kScale) << c.x << "," << c.y;
+    motionX += input->mouseMotionX();
+    motionY += input->mouseMotionY();
+  }
+  EXPECT_EQ(motionX, 119 / kScale) << "motion, summed over the moves";
+  EXPECT_EQ(motionY, 89 / kScale) << "motion, summed over the moves";
+
+  const ChildResult resized = runChild({"xdotool", "windowsize", "--sync", windowId, "200", "95"});
+  ASSERT_EQ(resized.exitStatus, 0) << resized.err;
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  bool sawResize = false;
+  while (!sawResize && SDL_GetTicks64() < deadline) {
+    input->update();
+    sawResize = input->resized();
+    window->renderFrame();
+  }
+  EXPECT_TRUE(sawResize);
+  const int left = (200 - kWidth * kScale) / 2, top = (95 - kHeight * kScale) / 2;
+  const struct {
+    int x, y, frameX, frameY;
+  } letterboxed[] = {
+      {left, top, 0, 0},
+      {left + 3 * 7 + 1, top + 3 * 5 + 2, 7, 5},
+      {left + 119, top + 89, 39, 29},
+      {left - 1, top + 30, -1, 10},  // just left of the picture
+      {left - 3, top + 30, -1, 10},
+      {left - 4, top + 30, -2, 10},
+      {5, top + 30, -12, 10},   // (5 - 40) / 3 rounded down
+      {195, top + 30, 51, 10},  // right of it
+  };
+  for (const auto& c : letterboxed) {
+    const SDL_Point at = mouseAt(windowId, *input, c.x, c.y);
+    EXPECT_EQ(at.x, c.frameX) << c.x << "," << c.y;
+    EXPECT_EQ(at.y, c.frameY) << c.x << "," << c.y;
+  }
+}
+
+// A close request (what a window manager sends when its close button is clicked) behind keys
+// in the same frame: the keys are seen and the quit is reported, as this program asked.
+TEST_F(InputState, ACloseRequestBehindOtherInputIsHonoured) {
+  send({"xdotool", "key", "x", "key", "y"});
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = xWindow;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, xWindow, False, NoEventMask, &close);
+  XSync(display, False);
+  XCloseDisplay(display);
+  updateWhenQueued([](const SDL_Event& e) {
+    return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
+  });
+  EXPECT_TRUE(input->keyPressed(SDLK_x));
+  EXPECT_TRUE(input->keyPressed(SDLK_y));
+  EXPECT_TRUE(input->quitRequested());
+  input->update();
+  EXPECT_FALSE(input->quitRequested()) << "a quit is reported in the frame it came in";
+
+  // The quit key: Escape unless changed, none at all, or another key.
+  send({"xdotool", "key", "Escape"});
+  updateWhenQueued(keyUp(SDLK_ESCAPE));
+  EXPECT_TRUE(input->quitRequested());
+  input->setQuitKey(SDLK_UNKNOWN);
+  send({"xdotool", "key", "Escape"});
+  updateWhenQueued(keyUp(SDLK_ESCAPE));
+  EXPECT_FALSE(input->quitRequested());
+  EXPECT_TRUE(input->keyPressed(SDLK_ESCAPE));
+  input->setQuitKey(SDLK_q);
+  send({"xdotool", "key", "q"});
+  updateWhenQueued(keyUp(SDLK_q));
+  EXPECT_TRUE(input->quitRequested());
+  input->setQuitKey(SDLK_ESCAPE);
+}
+
+// Fullscreen and back at run time: the scaled window keeps whole-pixel blocks, letterboxed.
+TEST_F(InputState, FullscreenKeepsWholePixelBlocks) {
+  for (size_t y = 0; y < window->height; ++y) {
+    for (size_t x = 0; x < window->width; ++x) {
+      window->setPixelColour(
+          x, y,
+          0xFF000000u | uint32_t(x * 6) << 16 | uint32_t(y * 8) << 8 | uint32_t((x + y) % 2 * 255));
+    }
+  }
+  const auto shownAt = [&](int scale, int left, int top, uint32_t w, uint32_t h) {
+    const Uint64 deadline = SDL_GetTicks64() + 60000;
+    size_t wrong = SIZE_MAX;
+    do {
+      input->update();
+      window->renderFrame();
+      const ChildResult shot = runChild({"xwd", "-silent", "-id", windowId});
+      ASSERT_EQ(shot.exitStatus, 0) << shot.err;
+      const WindowDump dump{shot.out};
+      ASSERT_TRUE(dump.complete());
+      if (dump.width() != w || dump.height() != h) continue;
+      wrong = 0;
+      for (uint32_t y = 0; y < h; ++y) {
+        for (uint32_t x = 0; x < w; ++x) {
+          const int fx = (static_cast<int>(x) - left) / scale,
+                    fy = (static_cast<int>(y) - top) / scale;
+          const bool inside = static_cast<int>(x) >= left && static_cast<int>(y) >= top &&
+                              fx < kWidth && fy < kHeight;
+          const uint32_t expected = inside ? window->pixelBuffer[fy * kWidth + fx] & 0xFFFFFF : 0;
+          wrong += (dump.pixel(x, y) & 0xFFFFFF) != expected;
+        }
+      }
+    } while (wrong != 0 && SDL_GetTicks64() < deadline);
+    EXPECT_EQ(wrong, 0u) << "at scale " << scale;
+  };
+  ASSERT_FALSE(DrawingDisplayControls::isFullscreen(*window));
+  ASSERT_TRUE(DrawingDisplayControls::toggleFullscreen(*window)) << SDL_GetError();
+  EXPECT_TRUE(DrawingDisplayControls::isFullscreen(*window));
+  // The 1024 × 768 screen: 25× fits (1000 × 750), centred.
+  shownAt(25, 12, 9, 1024, 768);
+  ASSERT_TRUE(DrawingDisplayControls::toggleFullscreen(*window)) << SDL_GetError();
+  EXPECT_FALSE(DrawingDisplayControls::isFullscreen(*window));
+  EXPECT_TRUE(DrawingDisplayControls::setVsync(*window, true));
+  EXPECT_TRUE(DrawingDisplayControls::setVsync(*window, false));
+}
+
+}  // namespace
