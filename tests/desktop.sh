@@ -3,7 +3,8 @@
 # runs desktop_probe, acts on its window as a user would (wmctrl, xdotool) and checks the
 # probe's exact standard output and exit status.
 #   desktop.sh PROBE CASE      CASE: close | escape | key-then-escape | held-shift-escape |
-#                                    shift+escape-at-once | keys-at-once
+#                                    shift+escape-at-once | keys-at-once | input-close-behind-key |
+#                                    input-report-close | input-report-escape
 set -euo pipefail
 probe=$1
 case_name=$2
@@ -48,7 +49,16 @@ args=()
 case $case_name in
   held-shift-escape | shift+escape-at-once) args=(--keys) ;;
   keys-at-once) args=(--keys --held) ;;
+  input-close-behind-key) args=(--input) ;;
+  input-report-*) args=(--input --report-quit) ;;
 esac
+expected_status=0
+# Another output that is right too, where timing decides between two.
+also_expected=
+# Waits (up to 60 s) until the probe has printed `line`: its sign that a frame took the input.
+printed() {
+  wait_for 60 grep -qxF "$1" "$work/out"
+}
 # Runs one action on the desktop, trying again for up to 30 s when the tool reports a failure,
 # as an X server under load sometimes makes it; failures are logged, and the verdict comes from
 # the probe's output and status.
@@ -131,6 +141,26 @@ attempt() {
       sleep 0.3
       escape_until_ended
       expected=$'keydown A, held: A B\nExiting' ;;
+    input-close-behind-key)
+      # The input state takes every event of a frame: a close request right behind a key press
+      # ends the program (after the frame that printed the key, or in it, before printing).
+      act xdotool key a
+      act wmctrl -c RASTERPAD
+      until_ended wmctrl -c RASTERPAD
+      expected=$'pressed A\nExiting'
+      also_expected=Exiting ;;
+    input-report-close)
+      # Asked to be told, the program runs its own code and ends with its own status.
+      act xdotool key a b
+      printed "pressed B" || true
+      until_ended wmctrl -c RASTERPAD
+      expected=$'pressed A\npressed B\nquit requested, saving'
+      expected_status=5 ;;
+    input-report-escape)
+      # Escape is a key like any other to the program, and its quit request too.
+      escape_until_ended
+      expected=$'pressed Escape\nquit requested, saving'
+      expected_status=5 ;;
     *)
       echo "unknown case: $case_name" >&2
       exit 2 ;;
@@ -151,11 +181,15 @@ while [ $((SECONDS - retries_started)) -lt 120 ]; do
   attempt
 done
 printf '%s\n' "$expected" >"$work/expected"
-if ! cmp -s "$work/out" "$work/expected" || [ "$status" -ne 0 ]; then
+printf '%s\n' "$also_expected" >"$work/also-expected"
+if ! { cmp -s "$work/out" "$work/expected" ||
+       { [ -n "$also_expected" ] && cmp -s "$work/out" "$work/also-expected"; }; } ||
+   [ "$status" -ne "$expected_status" ]; then
   echo "FAIL $case_name: status $status, standard output:"
   cat "$work/out"
-  echo "--- expected (status 0):"
+  echo "--- expected (status $expected_status):"
   echo "$expected"
+  [ -z "$also_expected" ] || printf -- '--- or:\n%s\n' "$also_expected"
   echo "--- standard error:"
   cat "$work/err"
   echo "--- desktop actions:"

@@ -4,14 +4,18 @@
 // FILE once its first frame is on the screen: the sign a test waits on before acting. It gives up
 // after a bounded time (default 120 s), printing "timed out" and ending with status 3, so a
 // broken quit path cannot hang a test.
+// With --input it reads input through DrawingInputState instead, printing each key pressed
+// ("pressed A"); with --report-quit as well, it asks to be told of a quit, prints "quit
+// requested, saving" and ends with status 5 itself.
 //
-//   desktop_probe [--keys [--held]] [--seconds N] [--ready FILE]
+//   desktop_probe [--keys [--held]] [--input [--report-quit]] [--seconds N] [--ready FILE]
 
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <string>
 
+#include <drawing/DrawingInputState.h>
 #include <drawing/DrawingWindow.h>
 
 namespace {
@@ -39,6 +43,8 @@ void printKeyDown(const SDL_Event& event, bool held) {
 int main(int argc, char* argv[]) {
   bool keys = false;
   bool held = false;
+  bool input = false;
+  bool reportQuit = false;
   Uint64 seconds = 120;
   std::string ready;
   for (int i = 1; i < argc; ++i) {
@@ -47,20 +53,36 @@ int main(int argc, char* argv[]) {
       keys = true;
     } else if (arg == "--held") {
       held = true;
+    } else if (arg == "--input") {
+      input = true;
+    } else if (arg == "--report-quit") {
+      reportQuit = true;
     } else if (arg == "--seconds" && i + 1 < argc) {
       seconds = std::strtoull(argv[++i], nullptr, 10);
     } else if (arg == "--ready" && i + 1 < argc) {
       ready = argv[++i];
     } else {
-      std::cerr << "usage: desktop_probe [--keys [--held]] [--seconds N] [--ready FILE]\n";
+      std::cerr << "usage: desktop_probe [--keys [--held]] [--input [--report-quit]] [--seconds N] "
+                   "[--ready FILE]\n";
       return 2;
     }
   }
   DrawingWindow window(160, 120, false);
+  DrawingInputState state(window);
+  state.reportQuit(reportQuit);
   const Uint64 deadline = SDL_GetTicks64() + seconds * 1000;
   SDL_Event event;
   for (uint32_t frame = 0; SDL_GetTicks64() < deadline; ++frame) {
-    if (window.pollForInputEvents(event) && keys && event.type == SDL_KEYDOWN) {
+    if (input) {
+      state.update();
+      for (const SDL_Keycode key : state.pressedKeys()) {
+        std::cout << "pressed " << SDL_GetKeyName(key) << std::endl;
+      }
+      if (state.quitRequested()) {
+        std::cout << "quit requested, saving" << std::endl;
+        return 5;
+      }
+    } else if (window.pollForInputEvents(event) && keys && event.type == SDL_KEYDOWN) {
       printKeyDown(event, held);
     }
     for (size_t y = 0; y < window.height; ++y) {
@@ -71,7 +93,7 @@ int main(int argc, char* argv[]) {
     window.renderFrame();
     if (frame == 0 && !ready.empty()) std::ofstream(ready) << "up\n";
     // A slow frame keeps the events that one action raises together in one poll.
-    SDL_Delay(keys ? 150 : 16);
+    SDL_Delay(keys || input ? 150 : 16);
   }
   std::cout << "timed out" << std::endl;
   return 3;
