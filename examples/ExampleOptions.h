@@ -1,13 +1,20 @@
 #pragma once
 
-// Command line shared by the examples: with no arguments an example runs until Escape or window
-// close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp|.pfm it draws N
-// frames as fast as it can, saves the last one and exits. --record DIR writes every frame as
-// DIR/frame-000001.png, frame-000002.png and so on, for turning into a video, on a worker thread
-// (FrameRecorder). --scale N shows the frame N screen pixels to a pixel (0: the largest that fits
-// the screen). Interactively, the time a frame took to draw is shown in the top-left corner
+// Command line and keys shared by the examples: with no arguments an example runs until Escape or
+// window close, at about 60 frames a second; with --frames N --save FILE.png|.ppm|.bmp|.pfm it
+// draws N frames as fast as it can, saves the last one and exits. --record takes a GIF file
+// (FILE.gif: DrawingGifRecorder), a video (FILE.mp4: DrawingVideoRecorder, through ffmpeg) or a
+// folder that gets every frame as DIR/frame-000001.png, frame-000002.png and so on
+// (FrameRecorder); interactively frames are timed as they really come, with --frames at 50 (GIF)
+// or 60 (video) a second. --scale N shows the frame N screen pixels to a pixel (0: the largest that
+// fits the screen); --vsync paces frames by the display instead of a 60 Hz clock. Keys: F11 toggles
+// fullscreen, F12 saves a screenshot (screenshot-0001.png, the first name not taken, in the
+// current folder). Interactively, the time a frame took to draw is shown in the top-left corner
 // (--no-overlay hides it); the overlay goes to the screen only, so the frame the program keeps,
-// saves and records is the picture alone.
+// saves, records and screenshots is the picture alone.
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,10 +27,14 @@
 #include <string>
 #include <vector>
 
+#include <drawing/DrawingDisplayControls.h>
 #include <drawing/DrawingFrameClock.h>
+#include <drawing/DrawingGifRecorder.h>
 #include <drawing/DrawingImageFile.h>
+#include <drawing/DrawingInputState.h>
 #include <drawing/DrawingText.h>
 #include <drawing/DrawingTextError.h>
+#include <drawing/DrawingVideoRecorder.h>
 #include <drawing/DrawingWindow.h>
 
 #include "FrameRecorder.h"
@@ -31,10 +42,11 @@
 struct ExampleOptions {
   long frames = -1;  // -1: run until the user quits
   std::string savePath;
-  std::string recordDir;
-  std::string file;  // the one file argument, for examples that take one
-  int scale = 1;     // screen pixels to a frame pixel; 0: the largest that fits
+  std::string recordPath;  // a .gif or .mp4 file, or a folder
+  std::string file;        // the one file argument, for examples that take one
+  int scale = 1;           // screen pixels to a frame pixel; 0: the largest that fits
   bool overlay = true;
+  bool vsync = false;
 
   static ExampleOptions parse(int argc, char* argv[], const char* fileArgument = nullptr) {
     ExampleOptions options;
@@ -46,14 +58,18 @@ struct ExampleOptions {
         options.frames = std::strtol(argv[++i], &end, 10);
         if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0], fileArgument);
       } else if (arg == "--record" && i + 1 < argc) {
-        options.recordDir = argv[++i];
-        std::error_code error;
-        std::filesystem::create_directories(options.recordDir, error);
-        if (error) {
-          std::cerr << "cannot record into " << options.recordDir << ": " << error.message()
-                    << "\n";
-          std::exit(2);
+        options.recordPath = argv[++i];
+        if (recordingKind(options.recordPath) == Recording::folder) {
+          std::error_code error;
+          std::filesystem::create_directories(options.recordPath, error);
+          if (error) {
+            std::cerr << "cannot record into " << options.recordPath << ": " << error.message()
+                      << "\n";
+            std::exit(2);
+          }
         }
+      } else if (arg == "--vsync") {
+        options.vsync = true;
       } else if (arg == "--scale" && i + 1 < argc) {
         char* end = nullptr;
         errno = 0;
@@ -76,8 +92,27 @@ struct ExampleOptions {
       }
     }
     if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0], fileArgument);
-    if (!options.recordDir.empty()) recorder().start(options.recordDir);
+    if (recordingKind(options.recordPath) == Recording::folder)
+      recorder().start(options.recordPath);
+    if (options.vsync) options.clock = DrawingFrameClock(0);
     return options;
+  }
+
+  // The frame's input, taken once a frame before drawing: F11 toggles fullscreen, F12 saves a
+  // screenshot; Escape and window close end the program. The first call also starts what needs
+  // the window: vsync, and recording into a file.
+  const DrawingInputState& takeInput(DrawingWindow& window) {
+    if (!input) {
+      input = std::make_unique<DrawingInputState>(window);
+      if (vsync && !DrawingDisplayControls::setVsync(window, true)) {
+        std::cerr << "no vsync: " << SDL_GetError() << "\n";
+      }
+      startFileRecording(window);
+    }
+    input->update();
+    if (input->keyPressed(SDLK_F11)) DrawingDisplayControls::toggleFullscreen(window);
+    if (input->keyPressed(SDLK_F12)) screenshot(window);
+    return *input;
   }
 
   // True while another frame is to be drawn.
@@ -126,6 +161,17 @@ struct ExampleOptions {
         !recorder().add(window.pixelBuffer, window.width, window.height)) {
       std::exit(1);
     }
+    const DrawingImageFile::View view = DrawingImageFile::View::of(window);
+    // Interactively, as they really come; with --frames, at 50 a second, the fastest that GIF
+    // players keep every frame of.
+    const bool added = gif().recording()
+                           ? (frames < 0 ? gif().add(view) : gif().add(view, recorded / 50.0))
+                           : !video().recording() || video().add(view);
+    if (!added) {
+      std::cerr << "recording stopped: " << gif().error() << video().error() << "\n";
+      std::exit(1);
+    }
+    ++recorded;
     if (frames < 0) clock.tick();
     frameStart = SDL_GetPerformanceCounter();
   }
@@ -133,6 +179,11 @@ struct ExampleOptions {
   // Saves the frame when asked to; the process's exit status.
   int finish(const DrawingWindow& window) const {
     if (!recorder().finish()) return 1;
+    if (!gif().finish() || !video().finish()) {
+      std::cerr << "could not record " << recordPath << ": " << gif().error() << video().error()
+                << "\n";
+      return 1;
+    }
     if (savePath.empty()) return 0;
     if (!DrawingImageFile::save(DrawingImageFile::View::of(window), savePath)) {
       std::cerr << "could not save " << savePath << "\n";
@@ -144,6 +195,8 @@ struct ExampleOptions {
 
  private:
   DrawingFrameClock clock{60};
+  std::unique_ptr<DrawingInputState> input;
+  long recorded = 0;
   static constexpr int kOverlayX = 4, kOverlayY = 3, kOverlaySize = 13;
   std::unique_ptr<DrawingText> text;
   bool fontMissing = false;
@@ -163,10 +216,63 @@ struct ExampleOptions {
   }
 
   // Static, so that a process ended by exit() (Escape, window close) still writes every frame
-  // recorded so far: its destructor drains the queue.
+  // recorded so far: its destructor drains the queue. (The GIF and video recorders finish their
+  // files on exit() by themselves.)
   static FrameRecorder& recorder() {
     static FrameRecorder instance;
     return instance;
+  }
+  static DrawingGifRecorder& gif() {
+    static DrawingGifRecorder instance;
+    return instance;
+  }
+  static DrawingVideoRecorder& video() {
+    static DrawingVideoRecorder instance;
+    return instance;
+  }
+
+  enum class Recording { none, gif, video, folder };
+  static Recording recordingKind(const std::string& path) {
+    if (path.empty()) return Recording::none;
+    const std::string extension = DrawingImageFile::extensionOf(path);
+    if (extension == "gif") return Recording::gif;
+    if (extension == "mp4" || extension == "mkv" || extension == "mov") return Recording::video;
+    return Recording::folder;
+  }
+
+  void startFileRecording(const DrawingWindow& window) {
+    const Recording kind = recordingKind(recordPath);
+    const bool started =
+        kind == Recording::gif     ? gif().start(recordPath, window.width, window.height)
+        : kind == Recording::video ? video().start(recordPath, window.width, window.height)
+                                   : true;
+    if (!started) {
+      std::cerr << "cannot record " << recordPath << ": " << gif().error() << video().error()
+                << "\n";
+      std::exit(1);
+    }
+  }
+
+  // Saves the frame as the first screenshot-NNNN.png not taken in the current folder; the name
+  // is claimed by creating the file, so nothing is ever overwritten.
+  static void screenshot(const DrawingWindow& window) {
+    for (int number = 1; number <= 9999; ++number) {
+      char name[32];
+      std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
+      const int claimed = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      if (claimed < 0) {
+        if (errno == EEXIST) continue;
+        break;
+      }
+      ::close(claimed);
+      if (DrawingImageFile::savePNG(DrawingImageFile::View::of(window), name)) {
+        std::cout << "screenshot saved to " << name << std::endl;
+        return;
+      }
+      std::remove(name);
+      break;
+    }
+    std::cerr << "could not save a screenshot in the current folder\n";
   }
 
   // Without a display SDL falls back to its offscreen driver: the example then runs, invisibly,
@@ -179,10 +285,9 @@ struct ExampleOptions {
     }
   }
   [[noreturn]] static void usage(const char* program, const char* fileArgument) {
-    std::cerr
-        << "usage: " << program
-        << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp|FILE.pfm] [--record DIR] [--scale N]"
-           " [--no-overlay]";
+    std::cerr << "usage: " << program
+              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp|FILE.pfm]"
+                 " [--record FILE.gif|FILE.mp4|DIR] [--scale N] [--vsync] [--no-overlay]";
     if (fileArgument != nullptr) std::cerr << " [" << fileArgument << "]";
     std::cerr << "\n";
     std::exit(2);

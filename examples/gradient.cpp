@@ -34,9 +34,8 @@ void draw(DrawingWindow& window) {
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
   DrawingScaledWindow window(kWidth, kHeight, options.scale);
-  SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
-    window.pollForInputEvents(event);
+    options.takeInput(window);
     draw(window);
     options.present(window);
     options.endFrame(window);

@@ -281,9 +281,8 @@ int main(int argc, char* argv[]) {
   }
   Camera camera = Camera::fittedTo(model, options.file.empty());
   DrawingScaledWindow window(kWidth, kHeight, options.scale);
-  SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
-    window.pollForInputEvents(event);
+    options.takeInput(window);
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
     if (keys[SDL_SCANCODE_LEFT]) camera.yaw -= 0.03f;
     if (keys[SDL_SCANCODE_RIGHT]) camera.yaw += 0.03f;

@@ -10,9 +10,8 @@
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
   DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
-  SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
-    window.pollForInputEvents(event);
+    options.takeInput(window);
     drawRasterScene(window, static_cast<float>(frame) * 0.01f);
     options.present(window);
     options.endFrame(window);

@@ -27,10 +27,9 @@ int main(int argc, char* argv[]) {
   DrawingLightFrame light(scene::kWidth, scene::kHeight);
   const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
-  SDL_Event event;
   uint32_t samples = 0;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
-    window.pollForInputEvents(event);
+    options.takeInput(window);
     if (samples < kMostSamples) {
       tracer::tracePass(light, model, samples++, threads);
       light.resolveInto(window);

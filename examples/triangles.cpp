@@ -93,9 +93,8 @@ int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
   DrawingScaledWindow window(kWidth, kHeight, options.scale);
   const std::vector<uint32_t> texture = makeTexture();
-  SDL_Event event;
   for (long frame = 0; options.keepGoing(frame); ++frame) {
-    window.pollForInputEvents(event);
+    options.takeInput(window);
     draw(window, texture);
     options.present(window);
     options.endFrame(window);

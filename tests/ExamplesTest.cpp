@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -275,6 +276,82 @@ TEST_F(Examples, RecordingKeepsEveryFrameWhenTheWindowQuits) {
   }
 }
 
+// --record FILE.gif and FILE.mp4: the frames as independent decoders read them (ffprobe's
+// count) and the last GIF frame as saved, within the quantiser's error. The progressive ray
+// tracer changes every frame; a still one (triangles) makes a GIF of one frame held as long.
+TEST_F(Examples, RecordIntoAGifOrAVideo) {
+  const std::string saved = (dir / "last.png").string();
+  for (const std::string name : {"out.gif", "out.mp4"}) {
+    SCOPED_TRACE(name);
+    const std::string path = (dir / name).string();
+    const ChildResult result =
+        runExample("raytrace", {"--frames", "5", "--save", saved, "--record", path});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    const ChildResult probed =
+        runChild({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                  "stream=codec_name,nb_read_frames", "-of", "compact=p=0:nk=1", path});
+    ASSERT_EQ(probed.exitStatus, 0) << probed.err;
+    EXPECT_EQ(probed.out, name == "out.gif" ? "gif|5\n" : "h264|5\n");
+  }
+  const ChildResult last =
+      runChild({"ffmpeg", "-v", "error", "-i", (dir / "out.gif").string(), "-vf",
+                "select=eq(n\\,4)", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  ASSERT_EQ(last.exitStatus, 0) << last.err;
+  const DrawingFrame frame = DrawingFrame::read(saved);
+  ASSERT_EQ(last.out.size(), frame.pixelBuffer.size() * 3);
+  double error = 0;
+  for (size_t i = 0; i < frame.pixelBuffer.size(); ++i) {
+    for (int c = 0; c < 3; ++c) {
+      error += std::abs(static_cast<int>(static_cast<uint8_t>(last.out[i * 3 + c])) -
+                        static_cast<int>(frame.pixelBuffer[i] >> (16 - 8 * c) & 0xFF));
+    }
+  }
+  EXPECT_LE(error / static_cast<double>(frame.pixelBuffer.size() * 3), 8.0) << "mean error";
+
+  const ChildResult still = runExample(
+      "triangles", {"--frames", "5", "--save", saved, "--record", (dir / "still.gif").string()});
+  ASSERT_EQ(still.exitStatus, 0) << still.err;
+  const ChildResult stillProbed = runChild(
+      {"ffprobe", "-v", "error", "-count_frames", "-show_entries", "stream=nb_read_frames,duration",
+       "-of", "compact=p=0:nk=1", (dir / "still.gif").string()});
+  EXPECT_EQ(stillProbed.out, "0.100000|1\n") << "one frame, shown 5 × 2 cs";
+
+  const ChildResult missing =
+      runChild({std::string(EXAMPLES_DIR) + "/gradient", "--frames", "2", "--save", saved,
+                "--record", (dir / "x.mp4").string()},
+               {{{"SDL_VIDEODRIVER", "offscreen"}, {"PATH", "/nonexistent"}}});
+  EXPECT_EQ(missing.exitStatus, 1);
+  EXPECT_EQ(missing.err, "cannot record " + (dir / "x.mp4").string() +
+                             ": ffmpeg was not found on PATH: recording video needs it (on Debian "
+                             "or Ubuntu: apt-get install ffmpeg)\n");
+}
+
+// Quit while recording a GIF (SIGTERM, which SDL turns into its quit event): the file is whole.
+// The test waits for the program's own sign, a file that has grown past its first frames.
+TEST_F(Examples, AGifRecordingIsWholeWhenTheWindowQuits) {
+  const std::string path = (dir / "quit.gif").string();
+  const std::string script =
+      "\"$0\" --record \"$1\" & pid=$!; end=$(($(date +%s) + 300)); "
+      "until [ \"$(stat -c %s \"$1\" 2>/dev/null || echo 0)\" -gt 20000 ] || "
+      "! kill -0 $pid 2>/dev/null || [ $(date +%s) -ge $end ]; do sleep 0.05; done; "
+      "kill -TERM $pid; wait $pid";
+  const ChildResult result =
+      runChild({"sh", "-c", script, std::string(EXAMPLES_DIR) + "/raytrace", path},
+               {{{"SDL_VIDEODRIVER", "offscreen"}}});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.out, "Exiting\n");
+  const ChildResult probed =
+      runChild({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                "stream=width,height,nb_read_frames", "-of", "compact=p=0:nk=1", path});
+  ASSERT_EQ(probed.exitStatus, 0) << probed.err;
+  EXPECT_EQ(probed.out.rfind("320|240|", 0), 0u) << probed.out;
+  EXPECT_GE(std::stoi(probed.out.substr(8)), 2) << probed.out;
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), ';') << "the GIF trailer ends the file";
+}
+
 // The same frame saved as BMP decodes (with netpbm's reader) to the pixels of its PPM.
 TEST_F(Examples, SaveAsBmpToo) {
   const Image ppm = run("gradient", 1, "frame.ppm");
@@ -314,7 +391,8 @@ TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
       {"--scale", "x"},
       {"--scale", "-1"},
       {"--scale"},
-      {"--no-overlay", "--frames"}};
+      {"--no-overlay", "--frames"},
+      {"--record"}};
   for (const std::string example : {"gradient", "triangles", "raster", "raytrace", "model"}) {
     for (const auto& args : cases) {
       SCOPED_TRACE(example + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));

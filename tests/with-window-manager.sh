@@ -11,7 +11,7 @@ fi
 shift
 log=$(mktemp /tmp/drawing-wm-XXXXXX.log)
 wm=
-trap 'kill "$wm" 2>/dev/null; rm -f "$log"' EXIT
+trap 'kill "$wm" 2>/dev/null || true; rm -f "$log"' EXIT
 started=$SECONDS
 until wmctrl -m >/dev/null 2>&1; do
   if [ -z "$wm" ] || ! kill -0 "$wm" 2>/dev/null; then
