@@ -191,30 +191,46 @@ void DrawingPaletteQuantiser::prepareLookup(const std::vector<uint32_t>& palette
   if (palette == lookupPalette_ && lookup_.size() == kCells) return;
   lookupPalette_ = palette;
   lookup_.assign(kCells, 0);
+  holdsPaletteColour_.assign(kCells, false);
   paletteRed_.clear();
   paletteGreen_.clear();
   paletteBlue_.clear();
+  byRed_.clear();
   for (const uint32_t colour : palette) {
     paletteRed_.push_back(static_cast<int>(colour >> 16 & 0xFF));
     paletteGreen_.push_back(static_cast<int>(colour >> 8 & 0xFF));
     paletteBlue_.push_back(static_cast<int>(colour & 0xFF));
+    holdsPaletteColour_[static_cast<size_t>(cellOf(colour))] = true;
+    byRed_.push_back(static_cast<int>(byRed_.size()));
   }
+  std::stable_sort(byRed_.begin(), byRed_.end(),
+                   [this](int a, int b) { return paletteRed_[a] < paletteRed_[b]; });
 }
 
 uint8_t DrawingPaletteQuantiser::nearest(int cell) {
   if (lookup_[cell] != 0) return static_cast<uint8_t>(lookup_[cell] - 1);
-  // The cell's centre against every palette colour.
+  // The palette colour nearest the cell's centre: searched outwards in order of red from the
+  // centre's red, each way until the red difference alone is no nearer than the best so far.
   const int red = (cell >> 10 & 31) << 3 | 4, green = (cell >> 5 & 31) << 3 | 4,
             blue = (cell & 31) << 3 | 4;
-  int best = 0, bestDistance = 1 << 30;
-  const size_t count = paletteRed_.size();
-  for (size_t i = 0; i < count; ++i) {
-    const int dr = paletteRed_[i] - red, dg = paletteGreen_[i] - green, db = paletteBlue_[i] - blue;
+  const auto start = std::lower_bound(byRed_.begin(), byRed_.end(), red,
+                                      [this](int index, int r) { return paletteRed_[index] < r; });
+  int best = byRed_.empty() ? 0 : byRed_.front(), bestDistance = 1 << 30;
+  const auto consider = [&](int index) {
+    const int dr = paletteRed_[index] - red, dg = paletteGreen_[index] - green,
+              db = paletteBlue_[index] - blue;
     const int distance = dr * dr + dg * dg + db * db;
-    if (distance < bestDistance) {
+    if (distance < bestDistance || (distance == bestDistance && index < best)) {
       bestDistance = distance;
-      best = static_cast<int>(i);
+      best = index;
     }
+    return dr * dr;
+  };
+  for (auto up = start; up != byRed_.end(); ++up) {
+    if (consider(*up) > bestDistance) break;
+  }
+  for (auto down = start; down != byRed_.begin();) {
+    if (consider(*--down) > bestDistance) break;
   }
   lookup_[cell] = static_cast<uint16_t>(best + 1);
   return static_cast<uint8_t>(best);
@@ -264,7 +280,8 @@ void DrawingPaletteQuantiser::map(const Region& region, const std::vector<uint32
       std::fill(next, next + (w + 2) * 3, 0);
       for (size_t x = 0; x < w; ++x) {
         const uint32_t pixel = row[x] & kRgb;
-        const int found = table.find(pixel);
+        const int found =
+            holdsPaletteColour_[static_cast<size_t>(cellOf(pixel))] ? table.find(pixel) : -1;
         int* here = current + (x + 1) * 3;
         if (found >= 0) {
           out[x] = static_cast<uint8_t>(found);
@@ -300,13 +317,16 @@ void DrawingPaletteQuantiser::map(const Region& region, const std::vector<uint32
       if (dither == Dither::none) {
         if (colour != previous) {
           previous = colour;
-          const int found = table.find(colour);
-          previousIndex = found >= 0 ? found : nearest(cellOf(colour));
+          const int cell = cellOf(colour);
+          const int found =
+              holdsPaletteColour_[static_cast<size_t>(cell)] ? table.find(colour) : -1;
+          previousIndex = found >= 0 ? found : nearest(cell);
         }
         out[x] = static_cast<uint8_t>(previousIndex);
         continue;
       }
-      const int found = table.find(colour);
+      const int found =
+          holdsPaletteColour_[static_cast<size_t>(cellOf(colour))] ? table.find(colour) : -1;
       if (found >= 0) {
         out[x] = static_cast<uint8_t>(found);
         continue;

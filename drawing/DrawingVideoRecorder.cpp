@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -168,6 +169,9 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
   }
   process_ = child;
   pipe_ = ends[1];
+  // A frame's worth of pipe (where the system allows that much) lets ffmpeg read whole frames
+  // while the next one is written, instead of waking for every 64 KiB.
+  fcntl(pipe_, F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(width * height * 4, 1 << 20)));
   DrawingExitFinisher::add(this, [this] { finish(); });
   return true;
 }

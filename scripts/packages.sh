@@ -32,11 +32,12 @@ HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
 DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool x11-xserver-utils)
 # Everything else ./scripts/test builds with or calls: GoogleTest and Google Benchmark; the peers
 # the benchmarks and tests measure against or decode with (libpng, stb, SDL_image, tinyobjloader,
+# libimagequant,
 # netpbm, pngcheck, zlib); ffmpeg, which records video and decodes it and GIFs back, and Pillow,
 # another GIF decoder; models, textures and a photograph nobody here made
 # (assimp-testmodels); xwd for screen dumps; nm and readelf; valgrind; clang-tidy,
 # clang-format, cppcheck and python3 for static analysis; clang-14 and its runtime for fuzzing;
 # git for the file lists.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libstb-dev libsdl2-image-dev
-  libtinyobjloader-dev zlib1g-dev x11-apps netpbm pngcheck binutils valgrind clang-tidy
+  libtinyobjloader-dev libimagequant-dev zlib1g-dev x11-apps netpbm pngcheck binutils valgrind clang-tidy
   clang-format cppcheck python3 clang-14 libclang-rt-14-dev git assimp-testmodels ffmpeg python3-pil)
