@@ -44,7 +44,7 @@ class DrawingPaletteQuantiser {
   std::vector<uint16_t> lookup_;         // palette index + 1 a cell, 0 while not computed
   std::vector<uint32_t> lookupPalette_;  // the palette the lookup is for
   std::vector<int> paletteRed_, paletteGreen_, paletteBlue_;
-  std::vector<int> byRed_;                 // palette indices in order of red, for the search
-  std::vector<bool> holdsPaletteColour_;   // a cell a palette colour lies in
-  std::vector<int> errors_;  // error diffusion's carried errors, two rows
+  std::vector<int> byRed_;                // palette indices in order of red, for the search
+  std::vector<bool> holdsPaletteColour_;  // a cell a palette colour lies in
+  std::vector<int> errors_;               // error diffusion's carried errors, two rows
 };
