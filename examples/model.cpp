@@ -1,7 +1,8 @@
 // Shows a model from an OBJ file (with its MTL materials and textures): the camera is fitted to
 // the model's bounds, and the triangles are clipped at a near plane, projected and filled with a
 // depth buffer, Gouraud lighting from a light under the top of the model, and perspective-correct
-// texture mapping. Left and Right (held) orbit the camera, Up and Down zoom.
+// texture mapping. Left and Right (held) or a drag with the left button orbit the camera; Up and
+// Down or the wheel zoom.
 //
 //   model [--frames N --save FILE] [--record DIR] [FILE.obj]
 //
@@ -282,12 +283,17 @@ int main(int argc, char* argv[]) {
   Camera camera = Camera::fittedTo(model, options.file.empty());
   DrawingScaledWindow window(kWidth, kHeight, options.scale);
   for (long frame = 0; options.keepGoing(frame); ++frame) {
-    options.takeInput(window);
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    if (keys[SDL_SCANCODE_LEFT]) camera.yaw -= 0.03f;
-    if (keys[SDL_SCANCODE_RIGHT]) camera.yaw += 0.03f;
-    if (keys[SDL_SCANCODE_UP]) camera.distance *= 0.98f;
-    if (keys[SDL_SCANCODE_DOWN]) camera.distance *= 1.02f;
+    const DrawingInputState& input = options.takeInput(window);
+    if (input.scancodeHeld(SDL_SCANCODE_LEFT)) camera.yaw -= 0.03f;
+    if (input.scancodeHeld(SDL_SCANCODE_RIGHT)) camera.yaw += 0.03f;
+    if (input.scancodeHeld(SDL_SCANCODE_UP)) camera.distance *= 0.98f;
+    if (input.scancodeHeld(SDL_SCANCODE_DOWN)) camera.distance *= 1.02f;
+    // Dragging with the left button orbits (a frame's width is a turn); the wheel zooms.
+    if (input.buttonHeld(SDL_BUTTON_LEFT)) {
+      camera.yaw += 2.0f * static_cast<float>(M_PI) * static_cast<float>(input.mouseMotionX()) /
+                    static_cast<float>(kWidth);
+    }
+    camera.distance *= std::pow(0.9f, input.wheelY());
     draw(window, model, camera);
     options.present(window);
     options.endFrame(window);
