@@ -45,9 +45,11 @@ std::vector<uint32_t> renderedFrame(size_t width, size_t height, int step) {
       const auto channel = [&](double base) {
         return static_cast<uint32_t>(std::clamp(base + glow + n, 0.0, 255.0));
       };
-      pixels[y * width + x] = 0xFF000000u | channel(30.0 + 160.0 * x / width) << 16 |
-                              channel(20.0 + 150.0 * y / height) << 8 |
-                              channel(60.0 + 60.0 * ((x / 80 + y / 80) % 2));
+      const double across = static_cast<double>(x) / static_cast<double>(width);
+      const double down = static_cast<double>(y) / static_cast<double>(height);
+      const double checker = (x / 80 + y / 80) % 2 == 0 ? 0.0 : 60.0;
+      pixels[y * width + x] = 0xFF000000u | channel(30.0 + 160.0 * across) << 16 |
+                              channel(20.0 + 150.0 * down) << 8 | channel(60.0 + checker);
     }
   }
   return pixels;
@@ -56,6 +58,7 @@ std::vector<uint32_t> renderedFrame(size_t width, size_t height, int step) {
 const std::vector<std::vector<uint32_t>>& gifFrames() {
   static const auto frames = [] {
     std::vector<std::vector<uint32_t>> all;
+    all.reserve(kGifFrames);
     for (int i = 0; i < kGifFrames; ++i) all.push_back(renderedFrame(kGifWidth, kGifHeight, i));
     return all;
   }();
@@ -215,6 +218,7 @@ void Gif_giflibQuantize(benchmark::State& state) {
 const std::vector<std::vector<uint32_t>>& videoFrames() {
   static const auto frames = [] {
     std::vector<std::vector<uint32_t>> all;
+    all.reserve(kVideoFrames);
     for (int i = 0; i < kVideoFrames; ++i) {
       all.push_back(renderedFrame(kVideoWidth, kVideoHeight, i));
     }

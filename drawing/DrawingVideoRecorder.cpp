@@ -136,12 +136,16 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
                                               "+faststart",
                                               "file:" + path};
   std::vector<char*> argv;
+  argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
 
+  // Both ends close on exec: ffmpeg gets the reading end as its standard input only, so it sees
+  // the end of its input when this side closes.
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) != 0)
-    return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (::pipe(ends) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
@@ -171,7 +175,9 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
   pipe_ = ends[1];
   // A frame's worth of pipe (where the system allows that much) lets ffmpeg read whole frames
   // while the next one is written, instead of waking for every 64 KiB.
+#ifdef F_SETPIPE_SZ
   fcntl(pipe_, F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(width * height * 4, 1 << 20)));
+#endif
   DrawingExitFinisher::add(this, [this] { finish(); });
   return true;
 }

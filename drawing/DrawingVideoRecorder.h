@@ -8,7 +8,8 @@
 // terminal reaches the program (SDL makes it a quit) and not the encoder: every frame handed in
 // is in the file once finish() returns, also when the process ends through exit() (the
 // window's quit path) while recording. Failures return false and leave a reason in error() (a
-// missing ffmpeg says so and how to install it); nothing throws. POSIX systems only.
+// missing ffmpeg says so and how to install it); nothing throws. POSIX systems only (Linux
+// tested).
 
 #include <sys/types.h>
 

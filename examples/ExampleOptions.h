@@ -164,9 +164,10 @@ struct ExampleOptions {
     const DrawingImageFile::View view = DrawingImageFile::View::of(window);
     // Interactively, as they really come; with --frames, at 50 a second, the fastest that GIF
     // players keep every frame of.
-    const bool added = gif().recording()
-                           ? (frames < 0 ? gif().add(view) : gif().add(view, recorded / 50.0))
-                           : !video().recording() || video().add(view);
+    const bool added =
+        gif().recording()
+            ? (frames < 0 ? gif().add(view) : gif().add(view, static_cast<double>(recorded) / 50.0))
+            : !video().recording() || video().add(view);
     if (!added) {
       std::cerr << "recording stopped: " << gif().error() << video().error() << "\n";
       std::exit(1);

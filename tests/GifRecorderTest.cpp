@@ -142,8 +142,8 @@ std::vector<uint32_t> fewColourFrame(size_t width, size_t height, int step) {
   std::vector<uint32_t> pixels(width * height);
   for (size_t y = 0; y < height; ++y) {
     for (size_t x = 0; x < width; ++x) {
-      const bool square =
-          x >= size_t(4 + 3 * step) && x < size_t(12 + 3 * step) && y >= 6 && y < 14;
+      const size_t left = 4 + 3 * static_cast<size_t>(step);
+      const bool square = x >= left && x < left + 8 && y >= 6 && y < 14;
       pixels[y * width + x] = square ? 0xFFE02010 : bands[y * 4 / height];
     }
   }
@@ -161,8 +161,10 @@ std::vector<uint32_t> manyColourFrame(size_t width, size_t height, int step) {
       const auto channel = [&](double base) {
         return static_cast<uint32_t>(std::clamp(base + 120.0 * glow, 0.0, 255.0));
       };
-      pixels[y * width + x] = 0xFF000000u | channel(255.0 * x / width) << 16 |
-                              channel(255.0 * y / height) << 8 | channel(80.0);
+      const double across = static_cast<double>(x) / static_cast<double>(width);
+      const double down = static_cast<double>(y) / static_cast<double>(height);
+      pixels[y * width + x] =
+          0xFF000000u | channel(255.0 * across) << 16 | channel(255.0 * down) << 8 | channel(80.0);
     }
   }
   return pixels;

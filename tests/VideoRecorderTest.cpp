@@ -27,8 +27,10 @@ std::vector<uint32_t> movingFrame(size_t width, size_t height, int step) {
       const auto channel = [&](double base) {
         return static_cast<uint32_t>(std::fmin(255.0, base + glow));
       };
-      pixels[y * width + x] = 0xFF000000u | channel(40.0 + 150.0 * x / width) << 16 |
-                              channel(30.0 + 120.0 * y / height) << 8 | channel(90.0);
+      const double across = static_cast<double>(x) / static_cast<double>(width);
+      const double down = static_cast<double>(y) / static_cast<double>(height);
+      pixels[y * width + x] = 0xFF000000u | channel(40.0 + 150.0 * across) << 16 |
+                              channel(30.0 + 120.0 * down) << 8 | channel(90.0);
     }
   }
   return pixels;
