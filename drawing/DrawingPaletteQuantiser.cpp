@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -308,6 +309,12 @@ void DrawingPaletteQuantiser::map(const Region& region, const std::vector<uint32
     return;
   }
 
+  // Each threshold as an offset centred on 0, rounded to the nearest level: as many up as down.
+  int ordered[8][8];
+  for (int i = 0; i < 64; ++i) {
+    ordered[i / 8][i % 8] =
+        static_cast<int>(std::lround((kBayer[i / 8][i % 8] - 31.5) * kOrderedSpread / 64.0));
+  }
   for (size_t y = 0; y < region.height; ++y) {
     const uint32_t* row = region.pixels + y * region.stride;
     uint8_t* out = indices.data() + y * region.width;
@@ -331,7 +338,7 @@ void DrawingPaletteQuantiser::map(const Region& region, const std::vector<uint32
         out[x] = static_cast<uint8_t>(found);
         continue;
       }
-      const int offset = (kBayer[y & 7][x & 7] * 2 - 63) * kOrderedSpread / 128;
+      const int offset = ordered[y & 7][x & 7];
       const int red = std::clamp(static_cast<int>(colour >> 16) + offset, 0, 255);
       const int green = std::clamp(static_cast<int>(colour >> 8 & 0xFF) + offset, 0, 255);
       const int blue = std::clamp(static_cast<int>(colour & 0xFF) + offset, 0, 255);

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -17,6 +19,7 @@
 #include "DrawingExitFinisher.h"
 #include "DrawingGifRecorder.h"
 #include "DrawingPaletteQuantiser.h"
+#include "FailingAllocation.h"
 #include "TempDir.h"
 
 namespace {
@@ -191,6 +194,9 @@ TEST(GifRecorder, FewColoursAreExactWithTheirRealDelaysInEveryDecoder) {
   ASSERT_TRUE(gif.finish()) << gif.error();
   EXPECT_TRUE(gif.error().empty());
 
+  std::ifstream file(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes.substr(0, 6), "GIF89a") << "delays and looping need GIF89a";
   const Decoded decoded = decodeWithGiflib(path);
   ASSERT_EQ(decoded.frames.size(), size_t(kFrames));
   EXPECT_EQ(decoded.delays, (std::vector<int>{5, 5, 5, 5, 5, 5, 12, 12}));
@@ -351,6 +357,30 @@ TEST(GifRecorder, FailuresAreReportedAndNeverThrow) {
   ASSERT_TRUE(gif.start((dir / "empty.gif").string(), 10, 10));
   EXPECT_FALSE(gif.finish());
   EXPECT_NE(gif.error().find("no frame"), std::string::npos) << gif.error();
+}
+
+// Out of memory while copying a frame, or in the worker while encoding one: false and a reason,
+// never an exception or a terminated program.
+TEST(GifRecorder, RunningOutOfMemoryIsAFailureNotACrash) {
+  TempDir dir;
+  const std::vector<uint32_t> frame = manyColourFrame(160, 160, 0);  // 102,400 bytes
+  const struct {
+    const char* where;
+    size_t failing;  // bytes
+  } cases[] = {{"copying the frame", 50000}, {"in the worker (the palette's histogram)", 120000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    DrawingGifRecorder gif;
+    ASSERT_TRUE(gif.start((dir / "oom.gif").string(), 160, 160));
+    failingAllocation = c.failing;
+    bool added = true;
+    for (int i = 0; i < 5 && added; ++i) added = gif.add(viewOf(frame, 160, 160), 0.1 * i);
+    const bool finished = gif.finish();
+    failingAllocation = SIZE_MAX;
+    EXPECT_FALSE(added && finished);
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(gif.error(), "out of memory");
+  }
 }
 
 // A program that ends through exit() while recording (the window's quit path) still leaves a

@@ -155,6 +155,11 @@ TEST_F(InputState, WheelStepsAndButtonsInOneFrame) {
   EXPECT_TRUE(input->buttonPressed(SDL_BUTTON_RIGHT));
   EXPECT_TRUE(input->buttonHeld(SDL_BUTTON_RIGHT));
   EXPECT_FALSE(input->buttonPressed(SDL_BUTTON_MIDDLE));
+  for (const int button : {-1, 0, 8, 1000}) {  // no such button: never held, pressed or released
+    EXPECT_FALSE(input->buttonHeld(button) || input->buttonPressed(button) ||
+                 input->buttonReleased(button))
+        << button;
+  }
   send({"xdotool", "click", "5", "mouseup", "3"});
   updateWhenQueued([](const SDL_Event& e) {
     return e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_RIGHT;
