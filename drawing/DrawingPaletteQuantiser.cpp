@@ -311,9 +311,11 @@ void DrawingPaletteQuantiser::map(const Region& region, const std::vector<uint32
 
   // Each threshold as an offset centred on 0, rounded to the nearest level: as many up as down.
   int ordered[8][8];
-  for (int i = 0; i < 64; ++i) {
-    ordered[i / 8][i % 8] =
-        static_cast<int>(std::lround((kBayer[i / 8][i % 8] - 31.5) * kOrderedSpread / 64.0));
+  for (int row = 0; row < 8; ++row) {
+    for (int column = 0; column < 8; ++column) {
+      ordered[row][column] =
+          static_cast<int>(std::lround((kBayer[row][column] - 31.5) * kOrderedSpread / 64.0));
+    }
   }
   for (size_t y = 0; y < region.height; ++y) {
     const uint32_t* row = region.pixels + y * region.stride;
