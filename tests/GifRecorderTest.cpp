@@ -367,17 +367,19 @@ TEST(GifRecorder, RunningOutOfMemoryIsAFailureNotACrash) {
   const struct {
     const char* where;
     size_t failing;  // bytes
-  } cases[] = {{"copying the frame", 50000}, {"in the worker (the palette's histogram)", 120000}};
+    bool addFails;   // the first add() says so already
+  } cases[] = {{"copying the frame", 50000, true},
+               {"in the worker (the palette's histogram)", 120000, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.where);
     DrawingGifRecorder gif;
     ASSERT_TRUE(gif.start((dir / "oom.gif").string(), 160, 160));
     failingAllocation = c.failing;
-    bool added = true;
-    for (int i = 0; i < 5 && added; ++i) added = gif.add(viewOf(frame, 160, 160), 0.1 * i);
+    const bool firstAdded = gif.add(viewOf(frame, 160, 160), 0);
+    for (int i = 1; i < 5; ++i) gif.add(viewOf(frame, 160, 160), 0.1 * i);
     const bool finished = gif.finish();
     failingAllocation = SIZE_MAX;
-    EXPECT_FALSE(added && finished);
+    EXPECT_EQ(firstAdded, !c.addFails);
     EXPECT_FALSE(finished);
     EXPECT_EQ(gif.error(), "out of memory");
   }

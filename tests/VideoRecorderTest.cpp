@@ -78,7 +78,7 @@ TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
     size_t width, height;
     const char* stream;
   } cases[] = {{160, 90, "h264|160|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
-               {161, 91, "h264|162|92|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
+               {161, 93, "h264|162|94|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     TempDir dir;
@@ -110,6 +110,25 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
             "drawing-test-no-such-encoder was not found on PATH: recording video needs it (on "
             "Debian or Ubuntu: apt-get install ffmpeg)");
   EXPECT_FALSE(video.recording());
+  const std::vector<uint32_t> small(4, 0xFF000000);
+  EXPECT_FALSE(video.add({2, 2, small.data(), small.size()})) << "not recording";
+
+  // What ffmpeg and x264 take, and just past it.
+  const struct {
+    size_t width, height;
+    int quality;
+    bool valid;
+  } limits[] = {{16384, 2, 18, true}, {16385, 2, 18, false}, {2, 16385, 18, false},
+                {0, 2, 18, false},    {2, 2, 0, true},       {2, 2, 51, true},
+                {2, 2, -1, false},    {2, 2, 52, false}};
+  for (const auto& c : limits) {
+    DrawingVideoRecorder::Options limited;
+    limited.quality = c.quality;
+    DrawingVideoRecorder checked;
+    EXPECT_EQ(checked.start((dir / "limits.mp4").string(), c.width, c.height, limited), c.valid)
+        << c.width << " x " << c.height << ", quality " << c.quality << ": " << checked.error();
+    checked.finish();  // no frames: whatever ffmpeg makes of that
+  }
 
   // ffmpeg cannot create the file: the frames are refused once it has gone, and finish says so.
   const std::string unwritable = (dir / "no-such-dir" / "x.mp4").string();
@@ -126,6 +145,7 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
   EXPECT_FALSE(video.add({32, 48, frame.data(), 32 * 48}));
   EXPECT_NE(video.error().find("32 x 48"), std::string::npos) << video.error();
   video.finish();
+  EXPECT_FALSE(video.add({64, 48, frame.data(), frame.size()})) << "finished";
 }
 
 // Names are files, whatever they look like to ffmpeg: a leading "-" is no option, "pipe:" no
