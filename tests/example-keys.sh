@@ -34,11 +34,21 @@ size_is() { [ "$(window_size)" = "$1" ]; }
 
 cd "$work"
 echo keep >screenshot-0001.png
-"$examples/gradient" --no-overlay --frames 1 --save reference.png >/dev/null
+# The reference frame without a window, so that no other RASTERPAD window comes and goes.
+SDL_VIDEODRIVER=offscreen "$examples/gradient" --no-overlay --frames 1 --save reference.png >/dev/null
 "$examples/gradient" --no-overlay >"$work/out" 2>"$work/err" &
 app=$!
-window=$(timeout 120 xdotool search --sync --onlyvisible --name '^RASTERPAD$' | head -n 1) || true
-[ -n "$window" ] || fail "the window never showed"
+# Searched again until found: a search fails outright when a window it looks at goes away.
+find_window() {
+  window=$(timeout 10 xdotool search --onlyvisible --name '^RASTERPAD$' 2>/dev/null | head -n 1)
+  [ -n "$window" ]
+}
+window=
+started=$SECONDS
+until find_window; do
+  [ $((SECONDS - started)) -lt 120 ] || fail "the window never showed"
+  sleep 0.1
+done
 wait_for 60 timeout 10 xdotool windowactivate --sync "$window" || fail "the window was never activated"
 
 # Each key is sent again until the program's own sign that a frame took it.
