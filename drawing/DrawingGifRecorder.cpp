@@ -98,23 +98,15 @@ bool DrawingGifRecorder::add(const DrawingImageFile::View& frame, double seconds
   if (!recording()) return false;
   if (frame.width != width_ || frame.height != height_ || frame.count != width_ * height_ ||
       frame.pixels == nullptr) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!failed_) {
-      failed_ = true;
-      error_ = "a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-               " pixels in a recording of " + std::to_string(width_) + " x " +
-               std::to_string(height_);
-    }
-    return false;
+    return fail("a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                " pixels in a recording of " + std::to_string(width_) + " x " +
+                std::to_string(height_));
   }
   Frame copy;
   try {
     copy.pixels.assign(frame.pixels, frame.pixels + frame.count);
   } catch (const std::bad_alloc&) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    failed_ = true;
-    error_ = "out of memory";
-    return false;
+    return fail("out of memory");
   }
   copy.seconds = seconds;
   std::unique_lock<std::mutex> lock(mutex_);
