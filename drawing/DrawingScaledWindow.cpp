@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,12 @@ int largestFittingScale(int width, int height, float density) {
   return std::max(1, std::min(across, down));
 }
 
+// The window size, in window coordinates, that shows `pixels` drawable pixels at `density`.
+int windowSizeFor(long long pixels, float density) {
+  return static_cast<int>(std::min<long long>(
+      INT_MAX, static_cast<long long>(static_cast<float>(pixels) / density + 0.999f)));
+}
+
 }  // namespace
 
 DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
@@ -37,21 +44,36 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
   }
-  // Opened hidden at the frame's size, so the pixel density of the display can be read from
-  // the renderer before the real size is chosen; shown once it has it.
-  window = SDL_CreateWindow(
-      "RASTERPAD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(w, 1), std::max(h, 1),
-      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (window == nullptr) printMessageAndQuit("Could not set video mode: ", SDL_GetError());
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) printMessageAndQuit("Could not create renderer: ", SDL_GetError());
-  int drawableWidth = 0, drawableHeight = 0, windowWidth = 0, windowHeight = 0;
-  SDL_GetWindowSize(window, &windowWidth, &windowHeight);
-  SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
-  const float density = windowWidth > 0 && drawableWidth > windowWidth
-                            ? static_cast<float>(drawableWidth) / static_cast<float>(windowWidth)
-                            : 1.0f;
-  openedScale = requestedScale > 0 ? requestedScale : largestFittingScale(w, h, density);
+  // The window opens hidden at its final size, as the display's pixel density is expected to be
+  // (1); a display with another density shows up in the renderer's output size, and the window is
+  // then made again at the right size. It is never resized once made: some compositors keep the
+  // size of the first frame they were shown.
+  float density = 1.0f;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    openedScale = requestedScale > 0 ? requestedScale : largestFittingScale(w, h, density);
+    const int windowWidth = windowSizeFor(static_cast<long long>(w) * openedScale, density);
+    const int windowHeight = windowSizeFor(static_cast<long long>(h) * openedScale, density);
+    if (window != nullptr) {
+      SDL_DestroyRenderer(renderer);
+      SDL_DestroyWindow(window);
+    }
+    window = SDL_CreateWindow(
+        "RASTERPAD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(windowWidth, 1),
+        std::max(windowHeight, 1),
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) printMessageAndQuit("Could not set video mode: ", SDL_GetError());
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer == nullptr) printMessageAndQuit("Could not create renderer: ", SDL_GetError());
+    int drawableWidth = 0, drawableHeight = 0, createdWidth = 0, createdHeight = 0;
+    SDL_GetWindowSize(window, &createdWidth, &createdHeight);
+    SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
+    const float measured =
+        createdWidth > 0 && drawableWidth > createdWidth
+            ? static_cast<float>(drawableWidth) / static_cast<float>(createdWidth)
+            : 1.0f;
+    if (measured == density) break;
+    density = measured;
+  }
 
   // Letterboxing and the mapping of mouse positions to frame pixels are SDL's own, through the
   // renderer's logical size; integer scaling keeps every frame pixel the same square block.
@@ -60,13 +82,45 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (texture == nullptr) printMessageAndQuit("Could not allocate texture: ", SDL_GetError());
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-
-  const auto toWindow = [density](long long pixels) {
-    return static_cast<int>(std::min<long long>(
-        INT_MAX, static_cast<long long>(static_cast<float>(pixels) / density + 0.999f)));
-  };
-  SDL_SetWindowSize(window, toWindow(static_cast<long long>(w) * openedScale),
-                    toWindow(static_cast<long long>(h) * openedScale));
-  SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   SDL_ShowWindow(window);
+}
+
+void DrawingScaledWindow::showFrame() {
+  // SDL's own stretching steps through the source in fixed point and puts some block edges a
+  // screen pixel late at large scales; so the frame is enlarged here, block by block, into a
+  // texture of the shown size, which SDL then copies one to one.
+  float scaleX = 1.0f, scaleY = 1.0f;
+  SDL_RenderGetScale(renderer, &scaleX, &scaleY);
+  const int shownScale = static_cast<int>(scaleX);
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  if (shownScale != scaledTextureScale) {
+    if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
+    scaledTexture = shownScale > 1 ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                       SDL_TEXTUREACCESS_STREAMING, w * shownScale,
+                                                       h * shownScale)
+                                   : nullptr;
+    scaledTextureScale = shownScale;
+  }
+  void* locked = nullptr;
+  int pitch = 0;
+  if (scaledTexture == nullptr || SDL_LockTexture(scaledTexture, nullptr, &locked, &pitch) != 0) {
+    DrawingWindow::showFrame();  // at scale 1, or when SDL cannot give the texture
+    return;
+  }
+  const size_t blockWidth = static_cast<size_t>(shownScale);
+  const size_t rowBytes = width * blockWidth * sizeof(uint32_t);
+  auto* rows = static_cast<unsigned char*>(locked);
+  for (size_t y = 0; y < height; ++y) {
+    auto* first = reinterpret_cast<uint32_t*>(rows);
+    const uint32_t* source = pixelBuffer.data() + y * width;
+    for (size_t x = 0; x < width; ++x) std::fill_n(first + x * blockWidth, blockWidth, source[x]);
+    for (size_t copy = 1; copy < blockWidth; ++copy) {
+      std::memcpy(rows + copy * static_cast<size_t>(pitch), first, rowBytes);
+    }
+    rows += blockWidth * static_cast<size_t>(pitch);
+  }
+  SDL_UnlockTexture(scaledTexture);
+  SDL_RenderClear(renderer);
+  SDL_RenderCopy(renderer, scaledTexture, nullptr, nullptr);
+  SDL_RenderPresent(renderer);
 }

@@ -4,6 +4,7 @@
 // scale × scale block of screen pixels, drawn nearest-neighbour, so a 320 × 240 frame stays crisp
 // on a large or HiDPI screen. The window can be resized; the frame then takes the largest whole
 // scale that fits and is centred with black bars (letterboxed) where the window's shape differs.
+// Each block is exact at every scale. The window opens at its final size (never resized after).
 // Mouse positions arrive in frame pixels, mapped by SDL: a position in a bar lies outside
 // 0..width-1 or 0..height-1, except within one block of the left or top edge (SDL's division
 // rounds it to 0). Everything else (the frame, saving, the first-event rule, quitting) is the
@@ -23,6 +24,12 @@ class DrawingScaledWindow : public DrawingWindow {
   // The scale the window opened with, in screen pixels per frame pixel.
   int scale() const { return openedScale; }
 
+ protected:
+  void showFrame() override;
+
  private:
   int openedScale = 1;
+  // The frame enlarged to the scale it is shown at, made again when that scale changes.
+  SDL_Texture* scaledTexture = nullptr;
+  int scaledTextureScale = 1;
 };

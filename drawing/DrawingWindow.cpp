@@ -31,19 +31,49 @@ DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
 }
 
 void DrawingWindow::renderFrame() {
+  showFrame();
+}
+
+void DrawingWindow::showFrame() {
   SDL_UpdateTexture(texture, nullptr, pixelBuffer.data(), static_cast<int>(width * 4));
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
   SDL_RenderPresent(renderer);
 }
 
+namespace {
+
+// A close or quit request: SDL's quit, a window manager's close (which arrives as a window-close
+// event ahead of SDL_QUIT, and would otherwise be dropped with the quit behind it), or Escape.
+bool asksToQuit(const SDL_Event& event) {
+  return event.type == SDL_QUIT ||
+         (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
+         (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE);
+}
+
+// Events the window system raises about the window itself (focus, pointer crossing, exposure,
+// moves, clipboard and keymap updates) rather than the user's input. A compositor may send a
+// batch of them in front of a close request: a click on the close button first takes the focus.
+bool fromTheWindowSystem(const SDL_Event& event) {
+  return (event.type == SDL_WINDOWEVENT && event.window.event != SDL_WINDOWEVENT_CLOSE) ||
+         event.type == SDL_CLIPBOARDUPDATE || event.type == SDL_KEYMAPCHANGED ||
+         event.type == SDL_DISPLAYEVENT;
+}
+
+}  // namespace
+
 bool DrawingWindow::pollForInputEvents(SDL_Event& event) {
   if (SDL_PollEvent(&event) == 0) return false;
-  // A window manager's close arrives as a window-close event ahead of SDL_QUIT, so that event
-  // quits too: otherwise the quit behind it would be dropped with the rest of the queue.
-  if (event.type == SDL_QUIT ||
-      (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) ||
-      (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+  // The first event decides; window-system events in front of a quit request do not hide it.
+  bool quit = asksToQuit(event);
+  if (!quit && fromTheWindowSystem(event)) {
+    SDL_Event next;
+    bool more = false;
+    while ((more = SDL_PollEvent(&next) != 0) && fromTheWindowSystem(next)) {
+    }
+    quit = more && asksToQuit(next);
+  }
+  if (quit) {
     SDL_DestroyTexture(texture);
     SDL_DestroyRenderer(renderer);
     SDL_DestroyWindow(window);

@@ -2,7 +2,7 @@
 
 // One SDL2 window with a software renderer, and the frame shown in it: a buffer of packed
 // 0xAARRGGBB pixels (SDL_PIXELFORMAT_ARGB8888), row-major from the top-left corner, that the
-// caller writes, reads and clears, shows with renderFrame and saves as PPM or BMP.
+// caller writes, reads and clears, shows with renderFrame and saves as PPM, BMP or PNG.
 // Polling input hands over the first pending event and drops the rest of the queue; a window
 // close or an Escape key-down ends the process instead, printing "Exiting".
 
@@ -31,6 +31,12 @@ class DrawingWindow {
   // count above 2147483647, throw std::length_error before SDL is touched. An SDL failure prints
   // its message and ends the process with status 1.
   DrawingWindow(int width, int height, bool fullScreen);
+  // Copies share the SDL objects; none of them frees anything (the quit path does).
+  DrawingWindow(const DrawingWindow&) = default;
+  DrawingWindow(DrawingWindow&&) = default;
+  DrawingWindow& operator=(const DrawingWindow&) = default;
+  DrawingWindow& operator=(DrawingWindow&&) = default;
+  virtual ~DrawingWindow() = default;
 
   // Uploads the whole frame to the texture and presents it; SDL failures are ignored.
   void renderFrame();
@@ -53,6 +59,10 @@ class DrawingWindow {
   void clearPixels();
   // True for every window while the process lives: the quit path ends the process instead.
   bool isOpen();
+
+ protected:
+  // What renderFrame does; a window that shows its frame differently (scaled) replaces it.
+  virtual void showFrame();
 
  private:
   [[gnu::cold, gnu::noinline]] static void reportOutOfRange(size_t x, size_t y);

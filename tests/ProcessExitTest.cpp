@@ -42,6 +42,12 @@ std::string sdlErrorOpeningWith(const char* driver) {
   return error;
 }
 
+std::string joined(const std::vector<std::string>& words) {
+  std::string line;
+  for (const std::string& word : words) line += word + " ";
+  return line;
+}
+
 const char* const kTeardown =
     "SDL_DestroyTexture(texture)\n"
     "SDL_DestroyRenderer(renderer)\n"
@@ -59,10 +65,16 @@ TEST(QuitPath, EachQuitRequestAsTheFirstEventTearsDownAndEndsWithZero) {
                                                  {"escape:0:0"},
                                                  {"escape:" + shift + ":0"},
                                                  {"escape:" + shift + ":1"},
-                                                 {"escape:0:0", "mouse"}}) {
-    SCOPED_TRACE(events[0]);
+                                                 {"escape:0:0", "mouse"},
+                                                 // A compositor's answer to a click on the
+                                                 // close button, and window-system events of
+                                                 // every kind in front of a quit or Escape.
+                                                 {"focus-lost", "clipboard", "close", "quit"},
+                                                 {"expose", "quit"},
+                                                 {"leave", "keymap", "escape:0:0", "mouse"}}) {
     std::vector<std::string> args = {"events"};
     args.insert(args.end(), events.begin(), events.end());
+    SCOPED_TRACE(joined(args));
     const ChildResult result = scenario(args);
     EXPECT_EQ(result.out, "Exiting\n");
     EXPECT_EQ(result.exitStatus, 0);
@@ -72,8 +84,8 @@ TEST(QuitPath, EachQuitRequestAsTheFirstEventTearsDownAndEndsWithZero) {
   }
 }
 
-// Everything else goes on: a quit request behind the first event is dropped with the rest of the
-// queue, releasing Escape never quits, and other window events are handed over.
+// Everything else goes on: a quit request behind the caller's own input is dropped with the rest
+// of the queue, releasing Escape never quits, and window events are handed over.
 TEST(QuitPath, OtherFirstEventsAreHandedOverAndTheProcessGoesOn) {
   struct Case {
     std::vector<std::string> events;
@@ -84,12 +96,16 @@ TEST(QuitPath, OtherFirstEventsAreHandedOverAndTheProcessGoesOn) {
       {{"mouse", "close"}, "returned 1, first event 0x400\n"},
       {{"mouse", "escape:0:0"}, "returned 1, first event 0x400\n"},
       {{"keyup-escape"}, "returned 1, first event 0x301\n"},
-      {{"expose", "quit"}, "returned 1, first event 0x200\n"},
+      // The caller's own input in front of a quit keeps the first-event rule, also behind
+      // window-system events; window-system events alone are handed over.
+      {{"focus-lost", "mouse", "quit"}, "returned 1, first event 0x200\n"},
+      {{"clipboard", "keyup-escape", "close"}, "returned 1, first event 0x900\n"},
+      {{"focus-lost", "expose", "leave"}, "returned 1, first event 0x200\n"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.events[0] + " " + (c.events.size() > 1 ? c.events[1] : ""));
     std::vector<std::string> args = {"events"};
     args.insert(args.end(), c.events.begin(), c.events.end());
+    SCOPED_TRACE(joined(args));
     const ChildResult result = scenario(args);
     EXPECT_EQ(result.out, c.out);
     EXPECT_EQ(result.exitStatus, 3);

@@ -24,78 +24,94 @@ uint32_t patternAt(size_t x, size_t y) {
          static_cast<uint32_t>((x + y) % 2 * 255);
 }
 
+// Fills the window's frame with the pattern and waits until SDL reports it exposed (bounded,
+// generous for a busy machine); returns the X window's id for xwd and xdotool.
+std::string showPattern(DrawingScaledWindow& window) {
+  for (size_t y = 0; y < window.height; ++y) {
+    for (size_t x = 0; x < window.width; ++x) window.setPixelColour(x, y, patternAt(x, y));
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window.window, &info)) {
+    ADD_FAILURE() << SDL_GetError();
+    return "";
+  }
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  bool exposed = false;
+  while (!exposed && SDL_GetTicks64() < deadline) {
+    window.renderFrame();
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, 100) != 0) {
+      exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED &&
+                event.window.windowID == SDL_GetWindowID(window.window);
+    }
+  }
+  EXPECT_TRUE(exposed) << "the window was never exposed";
+  return std::to_string(info.info.x11.window);
+}
+
+// Screen pixels of the window that differ from the frame drawn at `scale` with its top-left
+// corner at (left, top), and with black outside it.
+size_t shownWrong(const WindowDump& dump, const DrawingWindow& window, int scale, int left,
+                  int top) {
+  size_t wrong = 0;
+  for (uint32_t y = 0; y < dump.height(); ++y) {
+    for (uint32_t x = 0; x < dump.width(); ++x) {
+      const int fx = (static_cast<int>(x) - left) / scale;
+      const int fy = (static_cast<int>(y) - top) / scale;
+      const bool inside = static_cast<int>(x) >= left && static_cast<int>(y) >= top &&
+                          fx < static_cast<int>(window.width) &&
+                          fy < static_cast<int>(window.height);
+      const uint32_t expected = inside ? patternAt(fx, fy) & 0xFFFFFF : 0;
+      wrong += (dump.pixel(x, y) & 0xFFFFFF) != expected;
+    }
+  }
+  return wrong;
+}
+
+// Reads the window back until it shows the frame as described (or a minute has passed); the
+// verdict is on the last read.
+void expectShown(DrawingScaledWindow& window, const std::string& windowId, uint32_t windowWidth,
+                 uint32_t windowHeight, int scale, int left, int top) {
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  WindowDump dump;
+  size_t wrong = 0;
+  do {
+    // As an application's loop does: take input (SDL sees a resize then), then present.
+    SDL_Event event;
+    window.pollForInputEvents(event);
+    window.renderFrame();
+    const ChildResult shot = runChild({"xwd", "-silent", "-id", windowId});
+    ASSERT_EQ(shot.exitStatus, 0) << shot.err;
+    dump = WindowDump{shot.out};
+    ASSERT_TRUE(dump.complete());
+    wrong = dump.width() == windowWidth && dump.height() == windowHeight
+                ? shownWrong(dump, window, scale, left, top)
+                : SIZE_MAX;
+  } while (wrong != 0 && SDL_GetTicks64() < deadline);
+  EXPECT_EQ(dump.width(), windowWidth);
+  EXPECT_EQ(dump.height(), windowHeight);
+  EXPECT_EQ(wrong, 0u) << "screen pixels differing from the scaled frame at " << scale << "x";
+  if (wrong != 0 && dump.width() < 400) {
+    for (uint32_t y = 0; y < dump.height(); y += 4) {
+      std::string row;
+      for (uint32_t x = 0; x < dump.width(); x += 2)
+        row += (dump.pixel(x, y) & 0xFFFFFF) == 0 ? '.' : '#';
+      std::cerr << row << "\n";
+    }
+  }
+}
+
 class ScaledWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     window = new DrawingScaledWindow(kWidth, kHeight, kScale);
-    for (size_t y = 0; y < window->height; ++y) {
-      for (size_t x = 0; x < window->width; ++x) window->setPixelColour(x, y, patternAt(x, y));
-    }
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_TRUE(SDL_GetWindowWMInfo(window->window, &info)) << SDL_GetError();
-    windowId = std::to_string(info.info.x11.window);
-    // On the screen once SDL reports it exposed (bounded, generous for a busy machine).
-    const Uint64 deadline = SDL_GetTicks64() + 60000;
-    bool exposed = false;
-    while (!exposed && SDL_GetTicks64() < deadline) {
-      window->renderFrame();
-      SDL_Event event;
-      if (SDL_WaitEventTimeout(&event, 100) != 0) {
-        exposed = event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED;
-      }
-    }
-    ASSERT_TRUE(exposed) << "the window was never exposed";
+    windowId = showPattern(*window);
   }
 
-  // Screen pixels of the window that differ from the frame drawn at `scale` with its top-left
-  // corner at (left, top), and with black outside it.
-  static size_t shownWrong(const WindowDump& dump, int scale, int left, int top) {
-    size_t wrong = 0;
-    for (uint32_t y = 0; y < dump.height(); ++y) {
-      for (uint32_t x = 0; x < dump.width(); ++x) {
-        const int fx = (static_cast<int>(x) - left) / scale;
-        const int fy = (static_cast<int>(y) - top) / scale;
-        const bool inside = static_cast<int>(x) >= left && static_cast<int>(y) >= top &&
-                            fx < kWidth && fy < kHeight;
-        const uint32_t expected = inside ? patternAt(fx, fy) & 0xFFFFFF : 0;
-        wrong += (dump.pixel(x, y) & 0xFFFFFF) != expected;
-      }
-    }
-    return wrong;
-  }
-
-  // Reads the window back until it shows the frame as described (or a minute has passed); the
-  // verdict is on the last read.
   static void expectShown(uint32_t windowWidth, uint32_t windowHeight, int scale, int left,
                           int top) {
-    const Uint64 deadline = SDL_GetTicks64() + 60000;
-    WindowDump dump;
-    size_t wrong = 0;
-    do {
-      // As an application's loop does: take input (SDL sees a resize then), then present.
-      SDL_Event event;
-      window->pollForInputEvents(event);
-      window->renderFrame();
-      const ChildResult shot = runChild({"xwd", "-silent", "-id", windowId});
-      ASSERT_EQ(shot.exitStatus, 0) << shot.err;
-      dump = WindowDump{shot.out};
-      ASSERT_TRUE(dump.complete());
-      wrong = dump.width() == windowWidth && dump.height() == windowHeight
-                  ? shownWrong(dump, scale, left, top)
-                  : SIZE_MAX;
-    } while (wrong != 0 && SDL_GetTicks64() < deadline);
-    EXPECT_EQ(dump.width(), windowWidth);
-    EXPECT_EQ(dump.height(), windowHeight);
-    EXPECT_EQ(wrong, 0u) << "screen pixels differing from the scaled frame";
-    if (wrong != 0) {
-      for (uint32_t y = 0; y < dump.height(); y += 4) {
-        std::string row;
-        for (uint32_t x = 0; x < dump.width(); x += 2)
-          row += (dump.pixel(x, y) & 0xFFFFFF) == 0 ? '.' : '#';
-        std::cerr << row << "\n";
-      }
-    }
+    ::expectShown(*window, windowId, windowWidth, windowHeight, scale, left, top);
   }
 
   // Moves the pointer to (x, y) in the window with xdotool, and returns the motion event's
@@ -171,6 +187,30 @@ TEST(ScaledWindowSize, ChosenScaleIsTheLargestThatFitsTheScreen) {
   EXPECT_EQ(h, 70 * fitted.scale());
   EXPECT_THROW(DrawingScaledWindow(10, 10, -1), std::invalid_argument);
   EXPECT_THROW(DrawingScaledWindow(-1, 10, 2), std::length_error);
+}
+
+// On a 3840 × 2160 screen (its own ctest entry): a 160 × 120 frame fits at 18×, and at that scale
+// and every smaller one each frame pixel is an exact block; SDL's own stretching put block edges
+// a pixel late from about column 113 on at 18×.
+TEST(LargeDisplay, BlocksAreExactAtEveryScaleUpToTheLargestThatFits) {
+  for (int requested = 0; requested < 18; ++requested) {
+    auto* window = new DrawingScaledWindow(160, 120, requested);
+    SDL_Rect usable;
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &usable), 0) << SDL_GetError();
+    ASSERT_EQ(usable.w, 3840);
+    ASSERT_EQ(usable.h, 2160);
+    const int scale = requested == 0 ? 18 : requested;
+    EXPECT_EQ(window->scale(), scale);
+    const std::string id = showPattern(*window);
+    expectShown(*window, id, static_cast<uint32_t>(160 * scale), static_cast<uint32_t>(120 * scale),
+                scale, 0, 0);
+    // Closed by hand (the library's windows live until the process ends), so that the next
+    // window is the only one on the screen.
+    SDL_DestroyRenderer(window->renderer);
+    SDL_DestroyWindow(window->window);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+  }
 }
 
 }  // namespace

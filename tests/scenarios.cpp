@@ -7,8 +7,8 @@
 //   scenarios message TEXT (DETAIL | --null)
 //
 // "events" opens a small window, pushes the events in order (quit, close, expose,
-// escape:MOD:REPEAT, keyup-escape, mouse), polls once and, when the process is still alive,
-// prints what the poll returned and ends with status 3.
+// focus-lost, leave, clipboard, keymap, escape:MOD:REPEAT, keyup-escape, mouse), polls once and,
+// when the process is still alive, prints what the poll returned and ends with status 3.
 
 #include <cstdlib>
 #include <iostream>
@@ -42,9 +42,16 @@ bool eventNamed(const std::string& name, SDL_Event& event) {
   event = SDL_Event{};
   if (name == "quit") {
     event.type = SDL_QUIT;
-  } else if (name == "close" || name == "expose") {
+  } else if (name == "close" || name == "expose" || name == "focus-lost" || name == "leave") {
     event.type = SDL_WINDOWEVENT;
-    event.window.event = name == "close" ? SDL_WINDOWEVENT_CLOSE : SDL_WINDOWEVENT_EXPOSED;
+    event.window.event = name == "close"        ? SDL_WINDOWEVENT_CLOSE
+                         : name == "expose"     ? SDL_WINDOWEVENT_EXPOSED
+                         : name == "focus-lost" ? SDL_WINDOWEVENT_FOCUS_LOST
+                                                : SDL_WINDOWEVENT_LEAVE;
+  } else if (name == "clipboard") {
+    event.type = SDL_CLIPBOARDUPDATE;
+  } else if (name == "keymap") {
+    event.type = SDL_KEYMAPCHANGED;
   } else if (name == "mouse") {
     event.type = SDL_MOUSEMOTION;
   } else if (name == "keyup-escape") {
