@@ -34,6 +34,10 @@ endfunction()
 
 if(NOT TARGET SDL2::SDL2)
   find_package(SDL2 ${DRAWING_MIN_SDL2_VERSION} CONFIG QUIET)
+  # A static-only SDL2 (as built for Windows here) names its target SDL2::SDL2-static.
+  if(TARGET SDL2::SDL2-static AND NOT TARGET SDL2::SDL2)
+    add_library(SDL2::SDL2 ALIAS SDL2::SDL2-static)
+  endif()
 endif()
 drawing_from_pkg_config(SDL2::SDL2 DRAWING_SDL2 sdl2>=${DRAWING_MIN_SDL2_VERSION}
                         "SDL2 ${DRAWING_MIN_SDL2_VERSION} or newer not found (Debian: libsdl2-dev)")

@@ -60,7 +60,7 @@ class DrawingFrame {
 };
 
 inline void DrawingFrame::setPixelColour(size_t x, size_t y, uint32_t colour) {
-  if (__builtin_expect(x >= width || y >= height, 0)) {
+  if (x >= width || y >= height) {
     reportOutOfRange(x, y);
     return;
   }
@@ -68,7 +68,7 @@ inline void DrawingFrame::setPixelColour(size_t x, size_t y, uint32_t colour) {
 }
 
 inline uint32_t DrawingFrame::getPixelColour(size_t x, size_t y) const {
-  if (__builtin_expect(x >= width || y >= height, 0)) {
+  if (x >= width || y >= height) {
     reportOutOfRange(x, y);
     return 0xFFFFFFFF;
   }

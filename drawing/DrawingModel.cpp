@@ -1,9 +1,8 @@
 #include "DrawingModel.h"
 
-#include <fcntl.h>
+#if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -20,92 +19,11 @@
 #include <thread>
 #include <utility>
 
+#include "DrawingFileText.h"
 #include "DrawingImageError.h"
 #include "DrawingModelError.h"
 
 namespace {
-
-struct Material {
-  Colour colour;
-  std::string texture;
-};
-
-// A file's text: a regular file is mapped into memory (no copy, no zeroing, and its pages come
-// straight from the page cache); anything else is read. A file that cannot be opened or read (a
-// directory, say) throws, naming the file and, when another file named it, that file and line.
-class FileText {
- public:
-  // Only regular files are read (a device such as /dev/zero never ends); UTF-16 text is refused.
-  FileText(const std::string& path, const std::string& from, size_t line) {
-    const auto failedAs = [&](const std::string& reason) {
-      if (from.empty()) return DrawingModelError(path, 0, reason);
-      return DrawingModelError(from, line, "cannot read " + path + ": " + reason);
-    };
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0) throw failedAs(std::strerror(errno));
-    struct stat info {};
-    std::string problem;
-    if (fstat(descriptor, &info) != 0) {
-      problem = std::strerror(errno);
-    } else if (S_ISDIR(info.st_mode)) {
-      problem = std::strerror(EISDIR);
-    } else if (!S_ISREG(info.st_mode)) {
-      problem = "not a regular file";
-    } else if (info.st_size > 0) {
-      void* mapped = mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
-                          MAP_PRIVATE | MAP_POPULATE, descriptor, 0);
-      if (mapped != MAP_FAILED) {
-        mapped_ = mapped;
-        size_ = static_cast<size_t>(info.st_size);
-      } else {
-        problem = std::strerror(errno);
-      }
-    }
-    ::close(descriptor);
-    if (problem.empty() && utf16()) problem = "UTF-16 text is not read; save the file as UTF-8";
-    if (!problem.empty()) {
-      if (mapped_ != nullptr) munmap(mapped_, size_);
-      throw failedAs(problem);
-    }
-  }
-  // A file given in memory by a FileSource; `missing` when it has none of that name.
-  FileText(const DrawingModel::FileSource& files, const std::string& path, const std::string& from,
-           size_t line) {
-    std::optional<std::string> bytes = files ? files(path) : std::nullopt;
-    const auto failedAs = [&](const std::string& reason) {
-      if (from.empty()) return DrawingModelError(path, 0, reason);
-      return DrawingModelError(from, line, "cannot read " + path + ": " + reason);
-    };
-    if (!bytes) throw failedAs(std::strerror(ENOENT));
-    owned_ = std::move(*bytes);
-    if (utf16()) throw failedAs("UTF-16 text is not read; save the file as UTF-8");
-  }
-  // UTF-16 text (a byte-order mark FF FE or FE FF) is refused: its every other byte is zero.
-  bool utf16() const {
-    const std::string_view text = whole();
-    return text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
-  }
-  FileText(const FileText&) = delete;
-  FileText& operator=(const FileText&) = delete;
-  ~FileText() {
-    if (mapped_ != nullptr) munmap(mapped_, size_);
-  }
-  // The text, after a UTF-8 byte-order mark if it starts with one.
-  std::string_view view() const {
-    std::string_view text = whole();
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    return text;
-  }
-
- private:
-  std::string_view whole() const {
-    return mapped_ != nullptr ? std::string_view(static_cast<const char*>(mapped_), size_)
-                              : std::string_view(owned_);
-  }
-  void* mapped_ = nullptr;
-  size_t size_ = 0;
-  std::string owned_;  // a file given in memory
-};
 
 // One statement: its keyword and the words after it, read from a line with the comment removed.
 class Statement {
@@ -257,10 +175,11 @@ std::string textureName(const Statement& statement) {
 void loadMaterials(const std::string& path, const std::string& from, size_t line,
                    MaterialIndex& index, DrawingModel& model, const Reporter& reporter,
                    const DrawingModel::FileSource* files) {
-  std::unique_ptr<FileText> file;
+  std::unique_ptr<DrawingFileText> file;
   try {
-    file = files != nullptr ? std::make_unique<FileText>(*files, path, from, line)
-                            : std::make_unique<FileText>(path, from, line);
+    file = files != nullptr ? std::make_unique<DrawingFileText>(
+                                  *files ? (*files)(path) : std::nullopt, path, from, line)
+                            : std::make_unique<DrawingFileText>(path, from, line);
   } catch (const DrawingModelError& error) {
     reporter.warn(from, line, error.reason());
     return;
@@ -713,9 +632,14 @@ void reserveLarge(std::vector<T>& list, size_t count) {
   const uintptr_t misalignment = reinterpret_cast<uintptr_t>(base) % kHuge;
   const size_t skip = misalignment == 0 ? 0 : kHuge - misalignment;
   const size_t bytes = count * sizeof(T);
+#ifdef MADV_HUGEPAGE
   if (bytes > skip + kHuge) {
     madvise(base + skip, (bytes - skip) / kHuge * kHuge, MADV_HUGEPAGE);
   }
+#else
+  (void)skip;
+  (void)bytes;
+#endif
 }
 
 // The triangles as ModelTriangles, from the mesh.
@@ -959,7 +883,7 @@ struct LaterPart {
 }  // namespace
 
 DrawingModel DrawingModel::load(const std::string& objPath, const Options& options) {
-  const FileText file(objPath, "", 0);
+  const DrawingFileText file(objPath, "", 0);
   return read(file.view(), objPath, options, nullptr);
 }
 
@@ -970,7 +894,7 @@ DrawingModel DrawingModel::loadText(const std::string& objText, const std::strin
 
 DrawingModel DrawingModel::loadText(const std::string& objText, const std::string& objPath,
                                     const FileSource& files, const Options& options) {
-  const FileText file([&objText](const std::string&) { return objText; }, objPath, "", 0);
+  const DrawingFileText file(objText, objPath, "", 0);
   return read(file.view(), objPath, options, &files);
 }
 

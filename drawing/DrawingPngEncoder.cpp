@@ -1,7 +1,6 @@
 #include "DrawingPngEncoder.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -29,6 +28,31 @@
 #endif
 
 namespace {
+
+// The Adler-32 of two byte runs one after the other, from each run's own and the second run's
+// length: the first sum adds up (less the one each starts from), and each byte of the first
+// run counts `length` more times in the second sum. Exact for any 64-bit length.
+// The index of the lowest non-zero byte of a non-zero little-endian word.
+inline size_t lowestSetByte(uint64_t word) {
+#if defined(__GNUC__)
+  return static_cast<size_t>(__builtin_ctzll(word)) / 8;
+#else
+  size_t byte = 0;
+  while ((word & 0xFF) == 0) {
+    word >>= 8;
+    ++byte;
+  }
+  return byte;
+#endif
+}
+
+uint32_t adler32Joined(uint32_t first, uint32_t second, uint64_t length) {
+  constexpr uint64_t kBase = 65521;
+  const uint64_t a1 = first & 0xFFFF, b1 = first >> 16, a2 = second & 0xFFFF, b2 = second >> 16;
+  const uint64_t a = (a1 + a2 + kBase - 1) % kBase;
+  const uint64_t b = (b1 + b2 + length % kBase * ((a1 + kBase - 1) % kBase)) % kBase;
+  return static_cast<uint32_t>(b << 16 | a);
+}
 
 // Deflate's alphabets (RFC 1951): literals 0-255, end of block 256, lengths 257-285; the
 // distance codes used here are 0 (distance 1) and 2 (distance 3, one RGB pixel).
@@ -434,7 +458,7 @@ DRAWING_INLINE size_t runLength(const unsigned char* at, size_t distance, size_t
   while (length < limit) {
     const uint64_t difference = load64(at + length) ^ load64(at + length - distance);
     if (difference != 0) {
-      length += static_cast<size_t>(__builtin_ctzll(difference)) / 8;
+      length += lowestSetByte(difference);
       return std::min(length, limit);
     }
     length += 8;
@@ -466,7 +490,7 @@ DRAWING_INLINE void markRunStarts(const unsigned char* u, size_t n, unsigned cha
 DRAWING_INLINE size_t nextMark(const unsigned char* starts, size_t from) {
   for (;; from += 8) {
     const uint64_t word = load64(starts + from);
-    if (word != 0) return from + static_cast<size_t>(__builtin_ctzll(word)) / 8;
+    if (word != 0) return from + lowestSetByte(word);
   }
 }
 
@@ -695,8 +719,7 @@ std::vector<unsigned char> DrawingPngEncoder::encode(const uint32_t* pixels, siz
   uint32_t adler = adlers[0];
   const size_t rowBytes = width * 3 + 1;
   for (size_t b = 1; b < bands; ++b) {
-    adler = static_cast<uint32_t>(adler32_combine64(
-        adler, adlers[b], static_cast<z_off64_t>((starts[b + 1] - starts[b]) * rowBytes)));
+    adler = adler32Joined(adler, adlers[b], (starts[b + 1] - starts[b]) * rowBytes);
   }
 
   std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};

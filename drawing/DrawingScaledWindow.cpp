@@ -41,6 +41,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   pixelBuffer.assign(checkedPixelCount(w, h, requestedScale), 0);
   width = static_cast<size_t>(w);
   height = static_cast<size_t>(h);
+  SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
   }

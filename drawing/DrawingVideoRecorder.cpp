@@ -1,11 +1,13 @@
 #include "DrawingVideoRecorder.h"
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +17,13 @@
 
 #include "DrawingExitFinisher.h"
 
+#ifndef _WIN32
 extern char** environ;
+#endif
 
 namespace {
+
+#ifndef _WIN32
 
 // Writes all of `bytes` to the pipe. A reader that has gone away is EPIPE here, not a SIGPIPE
 // that would end the program: the signal is blocked in this thread while writing and a pending
@@ -48,6 +54,7 @@ bool writeAll(int fd, const char* bytes, size_t size) {
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   return ok;
 }
+#endif
 
 std::string number(double value) {
   std::ostringstream text;
@@ -135,6 +142,10 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
                                               "-movflags",
                                               "+faststart",
                                               "file:" + path};
+#ifdef _WIN32
+  (void)arguments;
+  return fail("recording video is not available on Windows yet; record a GIF instead");
+#else
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
@@ -180,6 +191,7 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
 #endif
   DrawingExitFinisher::add(this, [this] { finish(); });
   return true;
+#endif
 }
 
 bool DrawingVideoRecorder::add(const DrawingImageFile::View& frame) {
@@ -190,15 +202,20 @@ bool DrawingVideoRecorder::add(const DrawingImageFile::View& frame) {
                 " pixels in a recording of " + std::to_string(width_) + " x " +
                 std::to_string(height_));
   }
+#ifndef _WIN32
   if (!writeAll(pipe_, reinterpret_cast<const char*>(frame.pixels), frame.count * 4)) {
     return fail("ffmpeg stopped taking frames for " + path_);
   }
+#endif
   return true;
 }
 
 bool DrawingVideoRecorder::finish() {
   if (!recording()) return !failed_;
   DrawingExitFinisher::remove(this);
+#ifdef _WIN32
+  return !failed_;
+#else
   ::close(pipe_);
   pipe_ = -1;
   int status = 0;
@@ -214,4 +231,5 @@ bool DrawingVideoRecorder::finish() {
                                    : " (ended by a signal)"));
   }
   return !failed_;
+#endif
 }

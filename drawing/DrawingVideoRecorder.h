@@ -9,7 +9,7 @@
 // is in the file once finish() returns, also when the process ends through exit() (the
 // window's quit path) while recording. Failures return false and leave a reason in error() (a
 // missing ffmpeg says so and how to install it); nothing throws. POSIX systems only (Linux
-// tested).
+// tested); on Windows start() fails, saying so.
 
 #include <sys/types.h>
 

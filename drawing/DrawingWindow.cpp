@@ -13,6 +13,7 @@ DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
       pixelBuffer(DrawingImageFile::framePixelCount("DrawingWindow", w, h), 0) {
+  SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
   }

@@ -75,7 +75,7 @@ class DrawingWindow {
 // Pixel access is the caller's per-pixel hot path: one bounds test, one multiply, one add,
 // inlined; the out-of-range report is kept out of line.
 inline void DrawingWindow::setPixelColour(size_t x, size_t y, uint32_t colour) {
-  if (__builtin_expect(x >= width || y >= height, 0)) {
+  if (x >= width || y >= height) {
     reportOutOfRange(x, y);
     return;
   }
@@ -83,7 +83,7 @@ inline void DrawingWindow::setPixelColour(size_t x, size_t y, uint32_t colour) {
 }
 
 inline uint32_t DrawingWindow::getPixelColour(size_t x, size_t y) {
-  if (__builtin_expect(x >= width || y >= height, 0)) {
+  if (x >= width || y >= height) {
     reportOutOfRange(x, y);
     return 0xFFFFFFFF;
   }

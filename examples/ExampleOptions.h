@@ -14,7 +14,12 @@
 // saves, records and screenshots is the picture alone.
 
 #include <fcntl.h>
+#ifdef _WIN32
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -254,18 +259,30 @@ struct ExampleOptions {
     }
   }
 
+  // Creates an empty file of that name unless one exists (false, errno EEXIST).
+  static bool claimName(const char* name) {
+#ifdef _WIN32
+    const int claimed = _open(name, _O_WRONLY | _O_CREAT | _O_EXCL, _S_IREAD | _S_IWRITE);
+    if (claimed < 0) return false;
+    _close(claimed);
+#else
+    const int claimed = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (claimed < 0) return false;
+    ::close(claimed);
+#endif
+    return true;
+  }
+
   // Saves the frame as the first screenshot-NNNN.png not taken in the current folder; the name
   // is claimed by creating the file, so nothing is ever overwritten.
   static void screenshot(const DrawingWindow& window) {
     for (int number = 1; number <= 9999; ++number) {
       char name[32];
       std::snprintf(name, sizeof name, "screenshot-%04d.png", number);
-      const int claimed = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-      if (claimed < 0) {
+      if (!claimName(name)) {
         if (errno == EEXIST) continue;
         break;
       }
-      ::close(claimed);
       if (DrawingImageFile::savePNG(DrawingImageFile::View::of(window), name)) {
         std::cout << "screenshot saved to " << name << std::endl;
         return;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/constants.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <drawing/Colour.h>
@@ -179,7 +180,7 @@ struct Camera {
     if (cornellBox) {
       camera.light = glm::vec3(camera.centre.x, high.y - (high.y - low.y) * 0.05f, camera.centre.z);
     } else {
-      camera.yaw = static_cast<float>(M_PI);
+      camera.yaw = glm::pi<float>();
       camera.headlight = true;
     }
     return camera;
@@ -290,7 +291,7 @@ int main(int argc, char* argv[]) {
     if (input.scancodeHeld(SDL_SCANCODE_DOWN)) camera.distance *= 1.02f;
     // Dragging with the left button orbits (a frame's width is a turn); the wheel zooms.
     if (input.buttonHeld(SDL_BUTTON_LEFT)) {
-      camera.yaw += 2.0f * static_cast<float>(M_PI) * static_cast<float>(input.mouseMotionX()) /
+      camera.yaw += 2.0f * glm::pi<float>() * static_cast<float>(input.mouseMotionX()) /
                     static_cast<float>(kWidth);
     }
     camera.distance *= std::pow(0.9f, input.wheelY());

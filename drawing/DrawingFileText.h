@@ -1,0 +1,36 @@
+#pragma once
+
+// The whole text of a model or material file, read once and viewed in place. A regular file is
+// mapped into memory where the system can (no copy, no zeroing: its pages come straight from
+// the page cache) and read into memory elsewhere; text given in memory is kept as it is. A file
+// that cannot be read (missing, a directory, a device, UTF-16) throws DrawingModelError, naming
+// the file and, when another file named it, that file and its line.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class DrawingFileText {
+ public:
+  // Reads the file at `path`; `from` and `line` name the file and line that referred to it
+  // (empty and 0 for the file the caller asked for).
+  DrawingFileText(const std::string& path, const std::string& from, size_t line);
+  // Text given in memory for `path`; std::nullopt stands for a file that does not exist.
+  DrawingFileText(std::optional<std::string> bytes, const std::string& path,
+                  const std::string& from, size_t line);
+  DrawingFileText(const DrawingFileText&) = delete;
+  DrawingFileText& operator=(const DrawingFileText&) = delete;
+  ~DrawingFileText();
+
+  // The text, after a UTF-8 byte-order mark if it starts with one.
+  std::string_view view() const;
+
+ private:
+  std::string_view whole() const;
+  // UTF-16 text (a byte-order mark FF FE or FE FF) is refused: its every other byte is zero.
+  bool utf16() const;
+  void* mapped_ = nullptr;
+  size_t size_ = 0;
+  std::string owned_;  // text read or given in memory
+};
