@@ -47,7 +47,9 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   }
   // The window opens hidden at its final size, as the display's pixel density is expected to be
   // (1); a display with another density shows up in the renderer's output size, and the window is
-  // then made again at the right size. It is never resized once made: some compositors keep the
+  // then made again at the right size. (On Wayland SDL's software renderer draws in the
+  // compositor's logical pixels, which an output scale of 2 doubles: density 1 there, blocks of
+  // 2 × scale output pixels, still exact.) It is never resized once made: some compositors keep the
   // size of the first frame they were shown.
   float density = 1.0f;
   for (int attempt = 0; attempt < 2; ++attempt) {
