@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoutCapture.h"
+#include "DrawingScaledWindow.h"
 #include "DrawingWindow.h"
 #include "SdlShim.h"
 
@@ -71,6 +72,19 @@ TEST(DrawingWindowOpening, RejectsSizesWhosePixelCountIsNegativeOrOverflows) {
     EXPECT_EQ(out.text(), "");
     EXPECT_EQ(shim::calls(), Calls{}) << "SDL was touched";
   }
+}
+
+// The scaled window is made once, hidden, at its final size (a window resized after it appears
+// keeps its first size on some compositors): at scale 3 a 40 x 30 frame makes a 120 x 90 window.
+TEST(ScaledWindowOpening, MakesItsWindowOnceHiddenAtItsFinalSize) {
+  shim::reset();
+  const DrawingScaledWindow window(40, 30, 3);
+  Calls made;
+  for (const std::string& call : shim::calls()) {
+    if (call.rfind("SDL_CreateWindow", 0) == 0) made.push_back(call);
+  }
+  // Centred; OpenGL | hidden | resizable | high-DPI.
+  EXPECT_EQ(made, Calls{"SDL_CreateWindow(RASTERPAD, 0x2fff0000, 0x2fff0000, 120, 90, 0x202a)"});
 }
 
 TEST(DrawingWindowOpening, MakesTheSetupCallsInOrderWithTheirArguments) {
