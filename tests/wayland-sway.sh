@@ -43,7 +43,8 @@ trap cleanup EXIT
 
 as_user() {
   "${drop[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$run/runtime" WAYLAND_DISPLAY=wayland-1 \
-    SWAYSOCK="$run/runtime/sway.sock" SDL_VIDEODRIVER=wayland LC_ALL=C.UTF-8 "$@"
+    SWAYSOCK="$run/runtime/sway.sock" SDL_VIDEODRIVER=wayland LC_ALL=C.UTF-8 \
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$@"
 }
 
 "${drop[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$run/runtime" WLR_BACKENDS=headless \
@@ -134,10 +135,15 @@ if start_probe --still; then
   expect_end "a close from the compositor ends the program" "Exiting" 0
 fi
 
-# Escape. A key sent before SDL has bound the keyboard is lost even for SDL alone, so wtype
-# waits a moment first.
+# Escape. A headless sway has no keyboard until wtype's virtual one appears, and a key sent
+# before SDL has bound it is lost even for SDL alone (a slow, sanitized build loses it now and
+# then): so Escape is typed again, a moment after each, until the program has ended.
 if start_probe; then
-  as_user wtype -s 300 -k Escape
+  deadline=$((SECONDS + 120))
+  while kill -0 "$probe_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+    as_user wtype -s 300 -k Escape || true
+    sleep 1
+  done
   expect_end "Escape ends the program" "Exiting" 0
 fi
 
