@@ -371,12 +371,12 @@ TEST_F(Examples, RunningInvisiblySaysSo) {
   // Killed once its message is complete (its own sign; a busy machine may take seconds to get
   // there), and the message passed on.
   const std::string err = (dir / "err").string();
-  const ChildResult result = runChild(
-      {"bash", "-c",
-       "\"$0\" 2>\"$1\" & p=$!; until grep -q 'xvfb-run)$' \"$1\" || ! kill -0 $p 2>/dev/null; "
-       "do sleep 0.05; done; kill -KILL $p; wait $p 2>/dev/null; s=$?; cat \"$1\" >&2; exit $s",
-       std::string(EXAMPLES_DIR) + "/gradient", err},
-      {{{"SDL_VIDEODRIVER", "offscreen"}}});
+  const std::string script =
+      "\"$0\" 2>\"$1\" & p=$!; until grep -q 'xvfb-run)$' \"$1\" || ! kill -0 $p 2>/dev/null; "
+      "do sleep 0.05; done; kill -KILL $p; wait $p 2>/dev/null; s=$?; cat \"$1\" >&2; exit $s";
+  const ChildResult result =
+      runChild({"bash", "-c", script, std::string(EXAMPLES_DIR) + "/gradient", err},
+               {{{"SDL_VIDEODRIVER", "offscreen"}}});
   EXPECT_EQ(result.exitStatus, 128 + 9) << "still running when killed";
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,

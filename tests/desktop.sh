@@ -172,11 +172,12 @@ attempt() {
 attempt
 # Two keys pressed in one stroke reach SDL microseconds apart; on a loaded machine a poll can
 # fall between them, and then nothing is dropped: two key-downs are delivered (in whichever
-# state SDL's keyboard was at each poll). That run shows nothing, so it is run again.
+# state SDL's keyboard was at each poll; a key held that long on a loaded machine may even
+# repeat). That run shows nothing, so it is run again.
 # A busy machine splits them more often, so the runs go on for up to two minutes.
 retries_started=$SECONDS
 while [ $((SECONDS - retries_started)) -lt 120 ]; do
-  [ "$case_name" = keys-at-once ] && [ "$(grep -c '^keydown' "$work/out")" -eq 2 ] || break
+  [ "$case_name" = keys-at-once ] && [ "$(grep -c '^keydown' "$work/out")" -ge 2 ] || break
   echo "keys-at-once: the two key-downs came in separate polls; running again"
   attempt
 done
