@@ -16,8 +16,41 @@
 #include <exception>
 #include <iostream>
 #include <string>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// windows.h first.
+#include <shellapi.h>
+#endif
 
 namespace {
+
+// The arguments as UTF-8, as the library reads file names. Windows hands a narrow main its
+// arguments in the ANSI code page, so they are taken from the wide command line there.
+std::vector<std::string> arguments(int argc, char* argv[]) {
+#ifdef _WIN32
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide != nullptr) {
+    std::vector<std::string> utf8;
+    for (int i = 0; i < count; ++i) {
+      const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+      std::string argument(size > 0 ? static_cast<size_t>(size) : 1, '\0');
+      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
+      argument.pop_back();  // the terminating NUL
+      utf8.push_back(argument);
+    }
+    LocalFree(wide);
+    return utf8;
+  }
+#endif
+  return std::vector<std::string>(argv, argv + argc);
+}
 
 [[noreturn]] void usage() {
   std::cerr << "usage: imagediff EXPECTED ACTUAL [--tolerance N] [--max-differing N] "
@@ -36,18 +69,19 @@ unsigned long long count(const char* text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  const std::vector<std::string> args = arguments(argc, argv);
   std::string files[2];
   int fileCount = 0;
   unsigned long long tolerance = 0, maxDiffering = 0;
   std::string diffPath;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--tolerance" && i + 1 < argc) {
-      tolerance = count(argv[++i]);
-    } else if (arg == "--max-differing" && i + 1 < argc) {
-      maxDiffering = count(argv[++i]);
-    } else if (arg == "--diff" && i + 1 < argc) {
-      diffPath = argv[++i];
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--tolerance" && i + 1 < args.size()) {
+      tolerance = count(args[++i].c_str());
+    } else if (arg == "--max-differing" && i + 1 < args.size()) {
+      maxDiffering = count(args[++i].c_str());
+    } else if (arg == "--diff" && i + 1 < args.size()) {
+      diffPath = args[++i];
     } else if (arg.rfind("--", 0) != 0 && fileCount < 2) {
       files[fileCount++] = arg;
     } else {

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "DrawingFilePath.h"
 #include "DrawingModelError.h"
 
 #if __has_include(<sys/mman.h>)
@@ -75,7 +76,8 @@ DrawingFileText::~DrawingFileText() {
 // Read whole into memory; only regular files are read, with the same reasons as elsewhere.
 DrawingFileText::DrawingFileText(const std::string& path, const std::string& from, size_t line) {
   std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  const std::filesystem::file_status status =
+      std::filesystem::status(DrawingFilePath::of(path), error);
   if (!std::filesystem::exists(status)) throw failure(path, from, line, std::strerror(ENOENT));
   if (std::filesystem::is_directory(status)) {
     throw failure(path, from, line, std::strerror(EISDIR));
@@ -83,7 +85,7 @@ DrawingFileText::DrawingFileText(const std::string& path, const std::string& fro
   if (!std::filesystem::is_regular_file(status)) {
     throw failure(path, from, line, "not a regular file");
   }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(DrawingFilePath::open(path, "rb"),
                                                              &std::fclose);
   if (file == nullptr) throw failure(path, from, line, std::strerror(errno));
   char block[1 << 16];

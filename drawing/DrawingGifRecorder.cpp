@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "DrawingExitFinisher.h"
+#include "DrawingFilePath.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ bool DrawingGifRecorder::start(const std::string& path, size_t width, size_t hei
   if (options.colours < 2 || options.colours > 256) {
     return fail("a GIF palette has 2 to 256 colours, not " + std::to_string(options.colours));
   }
-  file_ = std::fopen(path.c_str(), "wb");
+  file_ = DrawingFilePath::open(path, "wb");
   if (file_ == nullptr) return fail("cannot create " + path + ": " + std::strerror(errno));
   try {
     canvas_.assign(width * height, 0);

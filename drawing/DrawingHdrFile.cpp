@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "DrawingFilePath.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 
@@ -99,7 +100,7 @@ bool DrawingHdrFile::looksLikeHdr(const std::string& bytes) {
 bool DrawingHdrFile::save(const float* rgb, size_t width, size_t height,
                           const std::string& filename) {
   if (width == 0 || height == 0 || width > DrawingImageFile::kMaxPixels / height) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(DrawingFilePath::open(filename, "wb"));
   if (!file) return false;
   std::string out = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
                     std::to_string(width) + "\n";

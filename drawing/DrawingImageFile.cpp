@@ -9,11 +9,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <stdexcept>
 
 #include "DrawingBmpFile.h"
+#include "DrawingFilePath.h"
 #include "DrawingImageError.h"
 #include "DrawingJpegFile.h"
 #include "DrawingPfmFile.h"
@@ -36,8 +38,16 @@ DrawingImageFile::Pixels decodeBmp(const std::string& bytes, const std::string& 
 }
 
 std::unique_ptr<std::FILE, FileCloser> openForReading(const std::string& filename) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "rb"));
-  if (!file) fail(filename, std::strerror(errno));
+  std::unique_ptr<std::FILE, FileCloser> file(DrawingFilePath::open(filename, "rb"));
+  if (!file) {
+    const int error = errno;
+    // Windows does not open a directory at all (EACCES): say what it is, as elsewhere.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(DrawingFilePath::of(filename), ignored)) {
+      fail(filename, "is a directory");
+    }
+    fail(filename, std::strerror(error));
+  }
   return file;
 }
 

@@ -19,6 +19,7 @@
 #include <thread>
 #include <utility>
 
+#include "DrawingFilePath.h"
 #include "DrawingFileText.h"
 #include "DrawingImageError.h"
 #include "DrawingModelError.h"
@@ -142,7 +143,7 @@ bool optionalNumber(const Statement& statement, size_t i, float& value) {
 // absolute, with "\\" read as a separator (files written on Windows).
 std::string resolveName(const std::filesystem::path& folder, std::string name) {
   std::replace(name.begin(), name.end(), '\\', '/');
-  return (folder / name).lexically_normal().string();
+  return DrawingFilePath::name((folder / DrawingFilePath::of(name)).lexically_normal());
 }
 
 // The file name of a texture statement: what follows its options (-s 1 1 1, -clamp on, ...),
@@ -185,7 +186,7 @@ void loadMaterials(const std::string& path, const std::string& from, size_t line
     return;
   }
   const std::string_view text = file->view();
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = DrawingFilePath::of(path).parent_path();
   size_t current = SIZE_MAX;
   forEachStatement(text, path, [&](const Statement& statement) {
     const std::string_view keyword = statement.keyword();
@@ -913,7 +914,7 @@ DrawingModel DrawingModel::read(std::string_view text, const std::string& objPat
   reserveLarge(model.texturePoints, firstPart / 96);
   reserveLarge(model.normals, firstPart / 96);
   ReadingState state{objPath,
-                     std::filesystem::path(objPath).parent_path(),
+                     DrawingFilePath::of(objPath).parent_path(),
                      Reporter(model.warnings, options.strict),
                      {},
                      -1,

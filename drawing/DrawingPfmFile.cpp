@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DrawingFilePath.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 
@@ -57,7 +58,7 @@ bool DrawingPfmFile::looksLikePfm(const std::string& bytes) {
 bool DrawingPfmFile::save(const float* rgb, size_t width, size_t height,
                           const std::string& filename) {
   if (width == 0 || height == 0 || width > DrawingImageFile::kMaxPixels / height) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(DrawingFilePath::open(filename, "wb"));
   if (!file) return false;
   const std::string header =
       "PF\n" + std::to_string(width) + " " + std::to_string(height) + "\n-1.0\n";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "DrawingFilePath.h"
 #include "DrawingImageError.h"
 #include "DrawingPngEncoder.h"
 
@@ -99,7 +100,7 @@ bool DrawingPngFile::save(const DrawingImageFile::View& frame, const std::string
   const std::vector<unsigned char> png =
       DrawingPngEncoder::encode(frame.pixels, frame.width, frame.height);
   if (png.empty()) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(filename.c_str(), "wb"));
+  std::unique_ptr<std::FILE, FileCloser> file(DrawingFilePath::open(filename, "wb"));
   if (!file) return false;
   const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
   return std::fclose(file.release()) == 0 && written;

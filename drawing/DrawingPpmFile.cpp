@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "DrawingFilePath.h"
 #include "DrawingImageError.h"
 
 namespace {
@@ -177,7 +178,7 @@ DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& 
 
 bool DrawingPpmFile::save(const DrawingImageFile::View& frame, const std::string& filename) {
   if (!DrawingImageFile::savable(frame)) return false;
-  std::ofstream out(filename, std::ios::out | std::ios::binary);
+  std::ofstream out(DrawingFilePath::of(filename), std::ios::out | std::ios::binary);
   if (!out) return false;
   out << "P6\n"
       << frame.width << " " << frame.height << "\n"

@@ -30,7 +30,7 @@ HEADLESS_PACKAGES=(xvfb xauth libegl-mesa0 libgl1-mesa-dri)
 # What the real-desktop tests need: a window manager, tools that act on windows as a user does,
 # and xmodmap to give typed characters keys of their own; for Wayland, sway with grim (the
 # screen) and wtype (keys), and weston with the title bars SDL draws there through libdecor.
-DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool x11-xserver-utils sway grim wtype weston
+DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool x11-xserver-utils sway xwayland grim wtype weston
   libdecor-0-plugin-1-cairo)
 # Everything else ./scripts/test builds with or calls: GoogleTest and Google Benchmark; the peers
 # the benchmarks and tests measure against or decode with (libpng, stb, SDL_image, tinyobjloader,

@@ -187,6 +187,9 @@ TEST_F(OpenWindow, RenderFrameUploadsTheWholeFrameAndPresentsIt) {
 }
 
 TEST_F(OpenWindow, PollReturnsFalseOnAnEmptyQueue) {
+  // A desktop's driver (Windows) reports the new window's showing and focus first.
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
   SDL_Event event;
   EXPECT_FALSE(window.pollForInputEvents(event));
 }

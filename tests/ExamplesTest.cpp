@@ -40,7 +40,7 @@ class Examples : public ::testing::Test {
   static ChildResult runExample(const std::string& example, std::vector<std::string> args) {
     args.insert(args.begin(), std::string(EXAMPLES_DIR) + "/" + example);
     ChildOptions options;
-    options.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+    options.environment = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver}};
     return runChild(args, options);
   }
 
@@ -250,6 +250,7 @@ TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
 // numbered without a gap. The test waits for the program's own sign (its third frame on disk)
 // before asking it to quit.
 TEST_F(Examples, RecordingKeepsEveryFrameWhenTheWindowQuits) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string frames = (dir / "frames").string();
   const std::string script =
       "\"$0\" --record \"$1\" & pid=$!; "
@@ -257,7 +258,7 @@ TEST_F(Examples, RecordingKeepsEveryFrameWhenTheWindowQuits) {
       "kill -TERM $pid; wait $pid";
   const ChildResult result =
       runChild({"sh", "-c", script, std::string(EXAMPLES_DIR) + "/gradient", frames},
-               {{{"SDL_VIDEODRIVER", "offscreen"}}});
+               {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}}});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "Exiting\n");
   std::vector<std::string> names;
@@ -280,6 +281,7 @@ TEST_F(Examples, RecordingKeepsEveryFrameWhenTheWindowQuits) {
 // count) and the last GIF frame as saved, within the quantiser's error. The progressive ray
 // tracer changes every frame; a still one (triangles) makes a GIF of one frame held as long.
 TEST_F(Examples, RecordIntoAGifOrAVideo) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string saved = (dir / "last.png").string();
   for (const std::string name : {"out.gif", "out.mp4"}) {
     SCOPED_TRACE(name);
@@ -319,7 +321,7 @@ TEST_F(Examples, RecordIntoAGifOrAVideo) {
   const ChildResult missing =
       runChild({std::string(EXAMPLES_DIR) + "/gradient", "--frames", "2", "--save", saved,
                 "--record", (dir / "x.mp4").string()},
-               {{{"SDL_VIDEODRIVER", "offscreen"}, {"PATH", "/nonexistent"}}});
+               {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}, {"PATH", "/nonexistent"}}});
   EXPECT_EQ(missing.exitStatus, 1);
   EXPECT_EQ(missing.err, "cannot record " + (dir / "x.mp4").string() +
                              ": ffmpeg was not found on PATH: recording video needs it (on Debian "
@@ -329,6 +331,7 @@ TEST_F(Examples, RecordIntoAGifOrAVideo) {
 // Quit while recording a GIF (SIGTERM, which SDL turns into its quit event): the file is whole.
 // The test waits for the program's own sign, a file that has grown past its first frames.
 TEST_F(Examples, AGifRecordingIsWholeWhenTheWindowQuits) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const std::string path = (dir / "quit.gif").string();
   const std::string script =
       "\"$0\" --record \"$1\" & pid=$!; end=$(($(date +%s) + 300)); "
@@ -337,7 +340,7 @@ TEST_F(Examples, AGifRecordingIsWholeWhenTheWindowQuits) {
       "kill -TERM $pid; wait $pid";
   const ChildResult result =
       runChild({"sh", "-c", script, std::string(EXAMPLES_DIR) + "/raytrace", path},
-               {{{"SDL_VIDEODRIVER", "offscreen"}}});
+               {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}}});
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(result.out, "Exiting\n");
   const ChildResult probed =
@@ -354,6 +357,7 @@ TEST_F(Examples, AGifRecordingIsWholeWhenTheWindowQuits) {
 
 // The same frame saved as BMP decodes (with netpbm's reader) to the pixels of its PPM.
 TEST_F(Examples, SaveAsBmpToo) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const Image ppm = run("gradient", 1, "frame.ppm");
   const ChildResult result =
       runExample("gradient", {"--frames", "1", "--save", (dir / "frame.bmp").string()});
@@ -368,6 +372,7 @@ TEST_F(Examples, SaveAsBmpToo) {
 // Without --frames an example runs until the user quits; on the offscreen driver nobody can see
 // it, so it says so once on standard error. It is killed here after two seconds.
 TEST_F(Examples, RunningInvisiblySaysSo) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   // Killed once its message is complete (its own sign; a busy machine may take seconds to get
   // there), and the message passed on.
   const std::string err = (dir / "err").string();
@@ -376,7 +381,7 @@ TEST_F(Examples, RunningInvisiblySaysSo) {
       "do sleep 0.05; done; kill -KILL $p; wait $p 2>/dev/null; s=$?; cat \"$1\" >&2; exit $s";
   const ChildResult result =
       runChild({"bash", "-c", script, std::string(EXAMPLES_DIR) + "/gradient", err},
-               {{{"SDL_VIDEODRIVER", "offscreen"}}});
+               {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}}});
   EXPECT_EQ(result.exitStatus, 128 + 9) << "still running when killed";
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err,

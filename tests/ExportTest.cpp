@@ -52,7 +52,7 @@ class Export : public ::testing::Test {
     window.pixelBuffer[0] = 0x0A0A0A0A;
   }
 
-  bool save(const DrawingWindow& window, const std::string& format, const fs::path& path) {
+  bool save(const DrawingWindow& window, const std::string& format, const std::string& path) {
     return format == "ppm"   ? window.savePPM(path)
            : format == "bmp" ? window.saveBMP(path)
                              : window.savePNG(path);
@@ -81,12 +81,13 @@ TEST_F(Export, PpmHoldsTheHeaderAndEveryPixelsRedGreenBlue) {
 }
 
 TEST_F(Export, BmpDecodesToTheFrameWithSdlAndWithAnIndependentReader) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   DrawingWindow window(97, 61, false);  // odd width: rows of a 24-bit reading would be padded
   fillPattern(window, 7);
-  const fs::path path = dir / "frame.bmp";
+  const TempPath path = dir / "frame.bmp";
   ASSERT_TRUE(window.saveBMP(path));
 
-  SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+  SDL_Surface* loaded = SDL_LoadBMP(std::string(path).c_str());
   ASSERT_NE(loaded, nullptr) << SDL_GetError();
   SDL_Surface* argb = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   ASSERT_NE(argb, nullptr) << SDL_GetError();
@@ -115,7 +116,7 @@ TEST_F(Export, BmpDecodesToTheFrameWithSdlAndWithAnIndependentReader) {
 TEST_F(Export, BmpIsWrittenBySdlFromASurfaceOverTheFrameWhichIsThenFreed) {
   DrawingWindow window(320, 240, false);
   shim::reset();
-  const fs::path path = dir / "frame.bmp";
+  const TempPath path = dir / "frame.bmp";
   ASSERT_TRUE(window.saveBMP(path));
   EXPECT_EQ(shim::calls(),
             (std::vector<std::string>{
@@ -128,7 +129,7 @@ TEST_F(Export, SavingReplacesTheFileAndReadsTheFrameAsItIsNow) {
   for (const std::string format : {"ppm", "bmp"}) {
     SCOPED_TRACE(format);
     DrawingWindow window(64, 48, false);
-    const fs::path path = dir / ("frame." + format);
+    const TempPath path = dir / ("frame." + format);
     writeFile(path, std::string(100000, 'x'));  // an older, larger file
     fillPattern(window, 3);
     ASSERT_TRUE(save(window, format, path));
@@ -146,14 +147,14 @@ TEST_F(Export, SavingReplacesTheFileAndReadsTheFrameAsItIsNow) {
       EXPECT_EQ(call.find("Texture"), std::string::npos) << "saving touched the screen: " << call;
     }
 
-    const fs::path reference = dir / ("reference." + format);
+    const TempPath reference = dir / ("reference." + format);
     if (format == "ppm") {
       EXPECT_EQ(readFile(path), expectedPpm(window));
     } else {
       SDL_Surface* surface =
           SDL_CreateRGBSurfaceFrom(window.pixelBuffer.data(), 64, 48, 32, 256, 0x00FF0000,
                                    0x0000FF00, 0x000000FF, 0xFF000000);
-      ASSERT_EQ(SDL_SaveBMP(surface, reference.c_str()), 0);
+      ASSERT_EQ(SDL_SaveBMP(surface, std::string(reference).c_str()), 0);
       SDL_FreeSurface(surface);
       EXPECT_EQ(readFile(path), readFile(reference));
     }
@@ -167,17 +168,20 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
     const char* failing;  // SDL function made to fail, or nullptr
     bool existsBefore;
   };
-  const std::vector<Case> cases = {
+  std::vector<Case> cases = {
       {"missing directory", (dir / "missing" / "frame").string(), nullptr, false},
       {"a directory", dir.path().string(), nullptr, true},
-      {"a full device", "/dev/full", nullptr, true},
       {"no surface", (dir / "no-surface").string(), "SDL_CreateRGBSurfaceFrom", false},
       {"no file stream", (dir / "no-stream").string(), "SDL_RWFromFile", false},
       {"a path longer than PATH_MAX", (dir / std::string(PATH_MAX + 10, 'a')).string(), nullptr,
        false},
-      {"a new file under /proc", "/proc/drawing-frame", nullptr, false},
-      {"a file under /proc", "/proc/version", nullptr, true},
   };
+#ifndef _WIN32
+  // Linux's own: a device that is always full, a file system that takes no new files.
+  cases.push_back({"a full device", "/dev/full", nullptr, true});
+  cases.push_back({"a new file under /proc", "/proc/drawing-frame", nullptr, false});
+  cases.push_back({"a file under /proc", "/proc/version", nullptr, true});
+#endif
   DrawingWindow window(64, 48, false);
   fillPattern(window, 5);
   for (const Case& c : cases) {
@@ -213,7 +217,7 @@ TEST_F(Export, AFrameWhoseSizeDisagreesWithItsBufferIsNotSaved) {
       frame.width = c.width;
       frame.height = c.height;
       frame.pixelBuffer.assign(c.pixels, 0xFF102030u);
-      const fs::path path = dir / ("frame." + format);
+      const TempPath path = dir / ("frame." + format);
       shim::reset();
       EXPECT_FALSE(save(frame, format, path));
       EXPECT_FALSE(fs::exists(path));
@@ -226,9 +230,9 @@ TEST_F(Export, SpacesAndNonAsciiNamesAreSavedAsGiven) {
   DrawingWindow window(16, 8, false);
   fillPattern(window, 1);
   for (const std::string format : {"ppm", "bmp", "png"}) {
-    const fs::path path = dir / ("frame with spaces — ünïcødé 画像." + format);
+    const TempPath path = dir / ("frame with spaces — ünïcødé 画像." + format);
     ASSERT_TRUE(save(window, format, path)) << format;
-    const fs::path reference = dir / ("reference." + format);
+    const TempPath reference = dir / ("reference." + format);
     ASSERT_TRUE(save(window, format, reference));
     EXPECT_EQ(readFile(path), readFile(reference));
   }
@@ -239,16 +243,20 @@ TEST_F(Export, SavingThroughALinkReplacesTheFileItNames) {
   fillPattern(window, 2);
   for (const std::string format : {"ppm", "bmp", "png"}) {
     SCOPED_TRACE(format);
-    const fs::path target = dir / ("target." + format);
-    const fs::path symbolic = dir / ("symbolic." + format);
-    const fs::path hard = dir / ("hard." + format);
+    const TempPath target = dir / ("target." + format);
+    const TempPath symbolic = dir / ("symbolic." + format);
+    const TempPath hard = dir / ("hard." + format);
     std::ofstream(target) << std::string(50000, 'x');
-    fs::create_symlink(target, symbolic);
     fs::create_hard_link(target, hard);
-    ASSERT_TRUE(save(window, format, symbolic));
-    const fs::path reference = dir / ("reference." + format);
+    const TempPath reference = dir / ("reference." + format);
     ASSERT_TRUE(save(window, format, reference));
+#ifndef _WIN32  // symbolic links need a privilege on Windows
+    fs::create_symlink(target, symbolic);
+    ASSERT_TRUE(save(window, format, symbolic));
     EXPECT_TRUE(fs::is_symlink(symbolic));
+#else
+    ASSERT_TRUE(save(window, format, hard));
+#endif
     EXPECT_EQ(readFile(target), readFile(reference));
     EXPECT_EQ(readFile(hard), readFile(reference));  // the same file under another name
   }
@@ -257,6 +265,7 @@ TEST_F(Export, SavingThroughALinkReplacesTheFileItNames) {
 // Random frames from 1 x 1 to 97 x 61, saved as PPM and read back by netpbm's own converter
 // into the plain text form, compared pixel by pixel.
 TEST_F(Export, RandomFramesDecodeToTheirPixelsWithAnIndependentReader) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   std::mt19937 random(20261213);
   for (int round = 0; round < 30; ++round) {
     DrawingWindow frame;  // export reads only the size and the pixels
@@ -266,7 +275,7 @@ TEST_F(Export, RandomFramesDecodeToTheirPixelsWithAnIndependentReader) {
     for (uint32_t& pixel : frame.pixelBuffer) pixel = static_cast<uint32_t>(random());
     SCOPED_TRACE(std::to_string(frame.width) + " x " + std::to_string(frame.height));
 
-    const fs::path path = dir / "frame.ppm";
+    const TempPath path = dir / "frame.ppm";
     ASSERT_TRUE(frame.savePPM(path));
     const ChildResult plain = runChild({"pnmtoplainpnm", path.string()});
     ASSERT_EQ(plain.exitStatus, 0) << plain.err;

@@ -113,6 +113,9 @@ TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
   ASSERT_TRUE(DrawingFrame(8, 7).savePNG(dir / "small.png"));
   const std::string small = (dir / "small.png").string();
   const std::string sizesDiff = (dir / "sizes-diff.png").string();
+  // A name outside any one code page (Windows hands a program its arguments in one).
+  const std::string named = dir / "ünïcødé 画像.png";
+  ASSERT_TRUE(expected.savePNG(named));
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -121,6 +124,7 @@ TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
   };
   const std::vector<Case> cases = {
       {{a, a}, 0, "match\n", ""},
+      {{named, a}, 0, "match\n", ""},
       {{a, b}, 1, "2 of 64 pixels differ (largest channel difference 223, first at 1,2)\n", ""},
       {{a, b, "--tolerance", "8"},
        1,

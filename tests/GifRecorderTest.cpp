@@ -212,6 +212,7 @@ TEST(GifRecorder, FewColoursAreExactWithTheirRealDelaysInEveryDecoder) {
     EXPECT_EQ(decoded.rectangles[i].Height, 8) << i;
   }
 
+  if (!kLinuxTools) return;
   const std::vector<Picture> byFfmpeg = decodeWithFfmpeg(path, kWidth, kHeight);
   ASSERT_EQ(byFfmpeg.size(), size_t(kFrames));
   for (int i = 0; i < kFrames; ++i) {
@@ -281,13 +282,18 @@ TEST(GifRecorder, ManyColoursStayWithinTheQuantisersError) {
     ASSERT_EQ(decoded.frames.size(), size_t(kFrames));
     EXPECT_EQ(decoded.globalPalette, c.palette == DrawingGifRecorder::Palette::shared);
     EXPECT_EQ(decoded.localPalettes, c.palette == DrawingGifRecorder::Palette::perFrame);
-    const std::vector<Picture> byFfmpeg = decodeWithFfmpeg(path, kWidth, kHeight);
-    ASSERT_EQ(byFfmpeg.size(), size_t(kFrames));
+    const std::vector<Picture> byFfmpeg =
+        kLinuxTools ? decodeWithFfmpeg(path, kWidth, kHeight) : std::vector<Picture>{};
+    if (kLinuxTools) {
+      ASSERT_EQ(byFfmpeg.size(), size_t(kFrames));
+    }
     for (int i = 0; i < kFrames; ++i) {
       const std::vector<uint32_t> source = opaqueRgb(recorded[i]);
       EXPECT_LE(largestError(decoded.frames[i].pixels, source), c.largest) << "frame " << i;
       EXPECT_LE(meanError(decoded.frames[i].pixels, source), c.mean) << "frame " << i;
-      EXPECT_EQ(byFfmpeg[i].pixels, decoded.frames[i].pixels) << "ffmpeg, frame " << i;
+      if (kLinuxTools) {
+        EXPECT_EQ(byFfmpeg[i].pixels, decoded.frames[i].pixels) << "ffmpeg, frame " << i;
+      }
     }
   }
 }
@@ -337,8 +343,9 @@ TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
 TEST(GifRecorder, FailuresAreReportedAndNeverThrow) {
   TempDir dir;
   DrawingGifRecorder gif;
-  EXPECT_FALSE(gif.start((dir / "no-such-dir" / "x.gif").string(), 10, 10));
-  EXPECT_NE(gif.error().find("no-such-dir/x.gif"), std::string::npos) << gif.error();
+  const std::string missing = dir / "no-such-dir" / "x.gif";
+  EXPECT_FALSE(gif.start(missing, 10, 10));
+  EXPECT_NE(gif.error().find(missing), std::string::npos) << gif.error();
   EXPECT_FALSE(gif.recording());
   EXPECT_FALSE(gif.start((dir / "big.gif").string(), 70000, 10));
   DrawingGifRecorder::Options options;
@@ -391,13 +398,15 @@ TEST(GifRecorder, ExitWhileRecordingLeavesAWholeFile) {
   TempDir dir;
   const std::string path = (dir / "exit.gif").string();
   ChildOptions offscreen;
-  offscreen.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+  offscreen.environment = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver}};
   const ChildResult run = runChild({RECORDING_PROBE_PATH, "gif", path, "30"}, offscreen);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "recorded 30\nExiting\n");
   const Decoded decoded = decodeWithGiflib(path);
   EXPECT_EQ(decoded.frames.size(), 30u);
-  EXPECT_EQ(describeWithPillow(path).substr(0, 3), "30 ");
+  if (kLinuxTools) {
+    EXPECT_EQ(describeWithPillow(path).substr(0, 3), "30 ");
+  }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ namespace {
 // Files written by other programs: netpbm's text PPM, 16-bit and grey PNGs, PNG with alpha and
 // with a palette, netpbm's BMP.
 TEST_F(ImageFiles, ReadsFilesOtherProgramsWrote) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const DrawingFrame frame = randomFrame(29, 17, 11);
   ASSERT_TRUE(frame.savePPM(dir / "source.ppm"));
   const std::string source = (dir / "source.ppm").string();
@@ -94,6 +95,7 @@ TEST_F(ImageFiles, ReadsFilesOtherProgramsWrote) {
 // assimp-testmodels ships, read to the pixels netpbm's own readers give (jpegtopnm decodes with the
 // same libjpeg-turbo defaults; tgatoppm is a reader of its own). TGA files keep their exact pixels.
 TEST_F(ImageFiles, JpegAndTgaReadAsNetpbmReadsThem) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   const DrawingFrame frame = randomFrame(45, 31, 21);
   ASSERT_TRUE(frame.savePPM(dir / "source.ppm"));
   const std::string source = (dir / "source.ppm").string();
@@ -291,7 +293,7 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 24));
-    const fs::path path = dir / "bad file";
+    const TempPath path = dir / "bad file";
     writeFile(path, c.bytes);
     try {
       DrawingFrame::read(path);
@@ -333,8 +335,11 @@ TEST_F(ImageFiles, DirectoriesAndEndlessStreamsAreRefused) {
   struct Case {
     std::string path, reason;
   };
-  for (const Case& c : {Case{dir.path().string(), "is a directory"},
-                        Case{"/dev/zero", "not a regular file, and longer than 256 MiB"}}) {
+  std::vector<Case> cases = {{dir.path().string(), "is a directory"}};
+#ifndef _WIN32
+  cases.push_back({"/dev/zero", "not a regular file, and longer than 256 MiB"});
+#endif
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     try {
       DrawingFrame::read(c.path);
@@ -353,6 +358,7 @@ TEST_F(ImageFiles, DirectoriesAndEndlessStreamsAreRefused) {
 // a fourth byte that the header does not call alpha, run-length data with a move, and
 // run-length data that runs past its row (refused).
 TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   // A BITMAPINFOHEADER (40 bytes) with compression, then the masks or the palette, then data.
   const auto bmp = [](int32_t width, int32_t height, uint16_t bits, uint32_t compression,
                       const std::string& tables, const std::string& data) {

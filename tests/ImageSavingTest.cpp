@@ -23,11 +23,12 @@
 namespace {
 
 TEST_F(ImageFiles, PngDecodesToTheFramesColoursWithIndependentReaders) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   for (const auto& [width, height] :
        {std::pair<size_t, size_t>{1, 1}, {97, 61}, {640, 3}, {2, 500}}) {
     SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
     const DrawingFrame frame = randomFrame(width, height, static_cast<uint32_t>(width * height));
-    const fs::path path = dir / "frame.png";
+    const TempPath path = dir / "frame.png";
     ASSERT_TRUE(frame.savePNG(path));
     const ChildResult check = runChild({"pngcheck", "-q", path.string()});
     EXPECT_EQ(check.exitStatus, 0) << check.out << check.err;
@@ -45,7 +46,7 @@ TEST_F(ImageFiles, TheWindowAndTheFrameWriteTheSameBytes) {
   window.pixelBuffer = frame.pixelBuffer;
   for (const std::string format : {"ppm", "bmp", "png"}) {
     SCOPED_TRACE(format);
-    const fs::path fromWindow = dir / ("window." + format), fromFrame = dir / ("frame." + format);
+    const TempPath fromWindow = dir / ("window." + format), fromFrame = dir / ("frame." + format);
     const bool savedWindow = format == "ppm"   ? window.savePPM(fromWindow)
                              : format == "bmp" ? window.saveBMP(fromWindow)
                                                : window.savePNG(fromWindow);
@@ -73,7 +74,7 @@ TEST_F(ImageFiles, WhatIsSavedReadsBack) {
     const DrawingFrame frame = randomFrame(width, height, static_cast<uint32_t>(width + height));
     for (const std::string format : {"ppm", "bmp", "png"}) {
       SCOPED_TRACE(format + " " + std::to_string(width) + " x " + std::to_string(height));
-      const fs::path path = dir / ("frame." + format);
+      const TempPath path = dir / ("frame." + format);
       ASSERT_TRUE(format == "ppm"   ? frame.savePPM(path)
                   : format == "bmp" ? frame.saveBMP(path)
                                     : frame.savePNG(path));
@@ -95,7 +96,7 @@ TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
     const DrawingFrame empty(width, height);
     for (const std::string format : {"ppm", "bmp", "png"}) {
       SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " " + format);
-      const fs::path path = dir / ("empty." + format);
+      const TempPath path = dir / ("empty." + format);
       EXPECT_FALSE(format == "ppm"   ? empty.savePPM(path)
                    : format == "bmp" ? empty.saveBMP(path)
                                      : empty.savePNG(path));
@@ -183,6 +184,7 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
         EXPECT_EQ(decodedWidth, width);
         EXPECT_EQ(decodedHeight, height);
       }
+      if (!kLinuxTools) continue;
       const auto path = dir / "frame.png";
       std::ofstream(path, std::ios::binary)
           .write(reinterpret_cast<const char*>(threaded.data()),

@@ -262,6 +262,7 @@ TEST(LightFrame, HdrFilesAgreeWithStbImage) {
 // netpbm's pamtopfm (both byte orders) is read to sample / maxval, and netpbm's pfmtopam reads
 // our PFM to the same 8-bit samples.
 TEST(LightFrame, PfmFilesAgreeWithNetpbm) {
+  SKIP_WITHOUT_LINUX_TOOLS();
   TempDir dir;
   const int w = 5, h = 3;
   std::string ppm = "P6\n5 3\n255\n";

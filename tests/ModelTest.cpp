@@ -457,9 +457,11 @@ TEST_F(ModelLoading, WhatDownloadedModelsLeaveOutIsAssumedAndListed) {
       }
     }
   }
+#ifndef _WIN32
   const DrawingModel device = load("mtllib /dev/zero\n" + tri + "f 1 2 3\n");
   EXPECT_EQ(device.warnings,
             (std::vector<std::string>{obj + ":1: cannot read /dev/zero: not a regular file"}));
+#endif
 }
 
 // A concave face is split by ear clipping: the triangles cover the face exactly (their areas add

@@ -13,7 +13,8 @@
 
 namespace {
 
-ChildResult scenario(std::vector<std::string> args, const std::string& videoDriver = "offscreen") {
+ChildResult scenario(std::vector<std::string> args,
+                     const std::string& videoDriver = kHeadlessVideoDriver) {
   args.insert(args.begin(), SCENARIOS_PATH);
   ChildOptions options;
   options.environment = {{"SDL_VIDEODRIVER", videoDriver}};
@@ -24,7 +25,7 @@ ChildResult scenario(std::vector<std::string> args, const std::string& videoDriv
 std::string sdlErrorOpeningWith(const char* driver) {
   const char* previous = std::getenv("SDL_VIDEODRIVER");
   const std::string saved = previous != nullptr ? previous : "";
-  setenv("SDL_VIDEODRIVER", driver, 1);
+  setEnvironment("SDL_VIDEODRIVER", driver);
   std::string error;
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     error = SDL_GetError();
@@ -34,11 +35,7 @@ std::string sdlErrorOpeningWith(const char* driver) {
     if (window != nullptr) SDL_DestroyWindow(window);
   }
   SDL_Quit();
-  if (previous != nullptr) {
-    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
-  } else {
-    unsetenv("SDL_VIDEODRIVER");
-  }
+  setEnvironment("SDL_VIDEODRIVER", previous != nullptr ? saved.c_str() : nullptr);
   return error;
 }
 
@@ -142,7 +139,7 @@ TEST(SetupFailure, EachStepPrintsItsMessageWithSdlsErrorAndEndsWithOne) {
   };
   const auto injected = [](const std::string& function, const std::string& message) {
     return Case{{"--fail", function, "open", "320", "240", "0"},
-                "offscreen",
+                kHeadlessVideoDriver,
                 message + "  injected failure in " + function + "\n",
                 function};
   };

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -14,6 +12,20 @@
 #include "ChildProcess.h"
 #include "DrawingVideoRecorder.h"
 #include "TempDir.h"
+
+#ifdef _WIN32
+
+// Not ported to Windows yet: starting says so, and nothing is recorded.
+TEST(VideoRecorder, OnWindowsStartingSaysVideoIsNotAvailableYet) {
+  TempDir dir;
+  DrawingVideoRecorder video;
+  EXPECT_FALSE(video.start((dir / "x.mp4").string(), 64, 48));
+  EXPECT_EQ(video.error(), "recording video is not available on Windows yet; record a GIF instead");
+  EXPECT_FALSE(video.recording());
+  EXPECT_FALSE(std::filesystem::exists(dir / "x.mp4"));
+}
+
+#else
 
 namespace {
 
@@ -48,7 +60,7 @@ std::string probe(const std::string& path) {
 
 // The decoded frames' PSNR against the recorded ones, over all frames, in dB; the frame count.
 double psnr(const std::string& path, size_t width, size_t height,
-            const std::vector<std::vector<uint32_t>>& recorded, size_t& frames) {
+            const std::vector<std::vector<uint32_t> >& recorded, size_t& frames) {
   const ChildResult run = runChild(
       {"ffmpeg", "-v", "error", "-i", path, "-vf",
        "format=rgb24,crop=" + std::to_string(width) + ":" + std::to_string(height) + ":0:0", "-f",
@@ -85,7 +97,7 @@ TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
     const std::string path = (dir / "out.mp4").string();
     DrawingVideoRecorder video;
     ASSERT_TRUE(video.start(path, c.width, c.height)) << video.error();
-    std::vector<std::vector<uint32_t>> recorded;
+    std::vector<std::vector<uint32_t> > recorded;
     for (int i = 0; i < 48; ++i) {
       recorded.push_back(movingFrame(c.width, c.height, i));
       ASSERT_TRUE(video.add({c.width, c.height, recorded.back().data(), recorded.back().size()}))
@@ -169,7 +181,7 @@ TEST(VideoRecorder, ExitWhileRecordingLeavesAWholeFile) {
   TempDir dir;
   const std::string path = (dir / "exit.mp4").string();
   ChildOptions offscreen;
-  offscreen.environment = {{"SDL_VIDEODRIVER", "offscreen"}};
+  offscreen.environment = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver}};
   const ChildResult run = runChild({RECORDING_PROBE_PATH, "video", path, "30"}, offscreen);
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "recorded 30\nExiting\n");
@@ -177,3 +189,5 @@ TEST(VideoRecorder, ExitWhileRecordingLeavesAWholeFile) {
 }
 
 }  // namespace
+
+#endif  // _WIN32

@@ -5,7 +5,8 @@
 # (a tiling layout would stretch it), as a user's rule for it would make it.
 # Checks: the plain window shows its frame exactly and ends with "Exiting" and 0 on a close and
 # on Escape; the scaled window opens at its size with exact blocks at scale 1, 3 and 0, at
-# output scales 1 and 2.
+# output scales 1 and 2. The same program through Xwayland (SDL's X11 driver on sway's X server):
+# the frame exactly, plain and at scale 3, a close and Escape.
 #   wayland-sway.sh BUILD_DIR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,6 +33,8 @@ default_border none
 default_floating_border none
 for_window [title="RASTERPAD"] floating enable
 EOF
+# sway starts Xwayland and gives its programs the display's name: the first one writes it down.
+echo "exec echo \"\$DISPLAY\" >$run/runtime/display" >>"$run/config"
 chmod 644 "$run/config"
 sway_pid=
 cleanup() {
@@ -41,9 +44,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# The probe's video driver: native Wayland, or X11 through Xwayland (video=(SDL_VIDEODRIVER=x11
+# DISPLAY=...)).
+video=(SDL_VIDEODRIVER=wayland)
 as_user() {
   "${drop[@]}" env -i PATH=/usr/bin:/bin XDG_RUNTIME_DIR="$run/runtime" WAYLAND_DISPLAY=wayland-1 \
-    SWAYSOCK="$run/runtime/sway.sock" SDL_VIDEODRIVER=wayland LC_ALL=C.UTF-8 \
+    SWAYSOCK="$run/runtime/sway.sock" "${video[@]}" LC_ALL=C.UTF-8 \
     ASAN_OPTIONS="${ASAN_OPTIONS:-}" UBSAN_OPTIONS="${UBSAN_OPTIONS:-}" "$@"
 }
 
@@ -145,6 +151,32 @@ if start_probe; then
     sleep 1
   done
   expect_end "Escape ends the program" "Exiting" 0
+fi
+
+# Through Xwayland: the plain window and the window scaled 3 times show their frames exactly; a
+# close and Escape end the program.
+deadline=$((SECONDS + 180))
+until [ -s "$run/runtime/display" ] || [ $SECONDS -ge $deadline ]; do sleep 0.1; done
+if [ -s "$run/runtime/display" ]; then
+  video=(SDL_VIDEODRIVER=x11 "DISPLAY=$(cat "$run/runtime/display")")
+  if start_probe --still; then
+    expect_still_frame "through Xwayland, the window shows its frame exactly" 1 1
+    as_user swaymsg '[title="RASTERPAD"] kill' >/dev/null
+    expect_end "through Xwayland, a close from the compositor ends the program" "Exiting" 0
+  fi
+  if start_probe --still --scale 3; then
+    expect_still_frame "through Xwayland, --scale 3 shows exact blocks" 3 1
+    deadline=$((SECONDS + 120))
+    while kill -0 "$probe_pid" 2>/dev/null && [ $SECONDS -lt $deadline ]; do
+      as_user wtype -s 300 -k Escape || true
+      sleep 1
+    done
+    expect_end "through Xwayland, Escape ends the program" "scale 3
+Exiting" 0
+  fi
+  video=(SDL_VIDEODRIVER=wayland)
+else
+  fail "sway started no Xwayland"
 fi
 
 # The scaled window at 1, 3 and the largest that fits (6 on 1024 x 768); then at output scale 2,
