@@ -149,6 +149,10 @@ TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
        "imagediff: could not write " + (dir / "no such folder" / "diff.png").string()},
       {{a}, 2, "", "usage: imagediff"},
       {{a, b, "--tolerance", "-1"}, 2, "", "usage: imagediff"},
+      // An option without its value.
+      {{a, b, "--tolerance"}, 2, "", "usage: imagediff"},
+      {{a, b, "--max-differing"}, 2, "", "usage: imagediff"},
+      {{a, b, "--diff"}, 2, "", "usage: imagediff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
