@@ -1,4 +1,4 @@
-// Compares two image files (PPM, PNG or BMP) for golden-image tests:
+// Compares two image files (PPM, PNG, BMP, JPEG or TGA) for golden-image tests:
 //
 //   imagediff EXPECTED ACTUAL [--tolerance N] [--max-differing N] [--diff OUT.png]
 //

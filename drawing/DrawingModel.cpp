@@ -288,10 +288,6 @@ char geometryKeyword(const char*& at, const char* end) {
   return 0;
 }
 
-// The geometry statements (v, vt, vn, f), which are nearly all of a large file, read straight
-// from the text: each reader starts after its keyword, reads up to the line's newline or comment
-// and returns where it stopped; with the same rules and messages as the general path (Statement),
-// which reads every other statement.
 // Where the geometry reader puts what it reads: the model's own lists, or a chunk's.
 struct MeshLists {
   std::vector<glm::vec3>& positions;
@@ -304,6 +300,10 @@ struct MeshLists {
 // Thrown by a reader of a later chunk for anything it leaves to the serial reader.
 struct LeaveToSerial {};
 
+// The geometry statements (v, vt, vn, f), which are nearly all of a large file, read straight
+// from the text: each reader starts after its keyword, reads up to the line's newline or comment
+// and returns where it stopped; with the same rules and messages as the general path (Statement),
+// which reads every other statement.
 class GeometryReader {
  public:
   GeometryReader(const MeshLists& lists, const std::string& file, const char* end,
@@ -311,7 +311,7 @@ class GeometryReader {
       : model_(lists), file_(file), end_(end), reporter_(reporter) {}
 
   // Faces of more than three corners, as (first triangle, corners): split into a fan as they are
-  // read, and looked at again once every position is known (see triangulatePolygons).
+  // read, and looked at again once every position is known (see triangulatePolygon).
   const std::vector<std::pair<size_t, size_t>>& polygons() const { return polygons_; }
 
   // For a chunk that does not start the file: the values before it are not known yet, so an
