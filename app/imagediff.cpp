@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -38,13 +39,7 @@ std::vector<std::string> arguments(int argc, char* argv[]) {
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide != nullptr) {
     std::vector<std::string> utf8;
-    for (int i = 0; i < count; ++i) {
-      const int size = WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
-      std::string argument(size > 0 ? static_cast<size_t>(size) : 1, '\0');
-      WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, argument.data(), size, nullptr, nullptr);
-      argument.pop_back();  // the terminating NUL
-      utf8.push_back(argument);
-    }
+    for (int i = 0; i < count; ++i) utf8.push_back(std::filesystem::path(wide[i]).u8string());
     LocalFree(wide);
     return utf8;
   }

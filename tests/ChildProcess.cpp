@@ -119,13 +119,9 @@ void setEnvironment(const char* name, const char* value) {
 
 namespace {
 
+// UTF-8 text as Windows' wide characters (std::filesystem converts UTF-8 paths so).
 std::wstring wide(const std::string& text) {
-  if (text.empty()) return {};
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring result(static_cast<size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-  return result;
+  return std::filesystem::u8path(text).wstring();
 }
 
 // One argument quoted as the C runtime splits a command line: backslashes are literal except
