@@ -106,7 +106,7 @@ void SaveHdr_stbImageWrite(benchmark::State& state) {
 
 void ReadHdr_drawing(benchmark::State& state) {
   scene().saveHDR(kHdrPath);
-  for (auto _ : state) benchmark::DoNotOptimize(DrawingLightFrame::read(kHdrPath).width);
+  for (auto _ : state) benchmark::DoNotOptimize(DrawingLightFrame::read(kHdrPath).width());
 }
 
 void ReadHdr_stbImage(benchmark::State& state) {

@@ -85,7 +85,7 @@ void Gif_drawing(benchmark::State& state, DrawingPaletteQuantiser::Dither dither
     DrawingGifRecorder gif;
     gif.start(kGifPath, kGifWidth, kGifHeight, options);
     for (int i = 0; i < kGifFrames; ++i) {
-      gif.add({kGifWidth, kGifHeight, frames[i].data(), frames[i].size()}, 0.04 * i);
+      gif.add({kGifWidth, kGifHeight, kGifWidth, frames[i].data()}, 0.04 * i);
     }
     if (!gif.finish()) state.SkipWithError(gif.error().c_str());
   }
@@ -233,7 +233,7 @@ void Video_drawing(benchmark::State& state) {
     DrawingVideoRecorder video;
     video.start(kVideoPath, kVideoWidth, kVideoHeight);
     for (const auto& frame : frames)
-      video.add({kVideoWidth, kVideoHeight, frame.data(), frame.size()});
+      video.add({kVideoWidth, kVideoHeight, kVideoWidth, frame.data()});
     if (!video.finish()) state.SkipWithError(video.error().c_str());
   }
   state.SetItemsProcessed(state.iterations() * kVideoFrames);

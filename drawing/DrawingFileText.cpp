@@ -24,8 +24,9 @@ namespace {
 
 DrawingModelError failure(const std::string& path, const std::string& from, size_t line,
                           const std::string& reason) {
-  if (from.empty()) return DrawingModelError(path, 0, reason);
-  return DrawingModelError(from, line, "cannot read " + path + ": " + reason);
+  if (from.empty()) return DrawingModelError(path, 0, reason, DrawingError::Code::cannotRead);
+  return DrawingModelError(from, line, "cannot read " + path + ": " + reason,
+                           DrawingError::Code::cannotRead);
 }
 
 }  // namespace

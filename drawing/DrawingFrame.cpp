@@ -6,8 +6,11 @@
 #include <stdexcept>
 #include <utility>
 
+#include "DrawingImageFile.h"
+#include "DrawingImageSize.h"
+
 DrawingFrame::DrawingFrame(int w, int h) {
-  pixelBuffer.assign(DrawingImageFile::framePixelCount("DrawingFrame", w, h), 0);
+  pixelBuffer.assign(DrawingImageSize::framePixelCount("DrawingFrame", w, h), 0);
   width = static_cast<size_t>(w);
   height = static_cast<size_t>(h);
 }
@@ -42,7 +45,7 @@ bool DrawingFrame::savePNG(const std::string& filename) const {
 }
 
 DrawingFrame DrawingFrame::read(const std::string& filename) {
-  DrawingImageFile::Pixels image = DrawingImageFile::read(filename);
+  DrawingImagePixels image = DrawingImageFile::read(filename);
   return DrawingFrame(image.width, image.height, std::move(image.pixels));
 }
 

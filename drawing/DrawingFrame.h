@@ -2,15 +2,15 @@
 
 // A frame in memory, without a window: the same pixel interface as DrawingWindow (width,
 // height, pixelBuffer of packed 0xAARRGGBB pixels, setPixelColour, getPixelColour, clearPixels,
-// the saves), and no SDL start-up. For programs that only write files, for tests, and for
-// images read from files (textures).
+// the saves), and no SDL start-up: the owning pixel surface, passed wherever a view is taken. For
+// programs that only write files, for tests, and for images read from files (textures).
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "DrawingImageFile.h"
+#include "DrawingPixelView.h"
 #include "TexturePoint.h"
 
 class DrawingFrame {
@@ -51,8 +51,11 @@ class DrawingFrame {
   // pixel), clamped to the frame's edges; 0xFFFFFFFF for an empty frame. Never prints.
   uint32_t sample(const TexturePoint& point) const;
 
-  DrawingImageFile::View view() const {
-    return {width, height, pixelBuffer.data(), pixelBuffer.size()};
+  // A view of the pixels, to draw into or to read (empty when pixelBuffer does not hold
+  // width × height pixels).
+  DrawingPixelView view() { return DrawingPixelView::over(width, height, pixelBuffer); }
+  DrawingPixelReadView view() const {
+    return DrawingPixelReadView::over(width, height, pixelBuffer);
   }
 
  private:

@@ -19,48 +19,55 @@ int channelDifference(uint32_t a, uint32_t b) {
 
 }  // namespace
 
-DrawingFrameComparison DrawingFrameComparison::compare(const DrawingFrame& expected,
-                                                       const DrawingFrame& actual, int tolerance,
-                                                       size_t maxDiffering) {
+DrawingFrameComparison DrawingFrameComparison::compare(const DrawingPixelReadView& expected,
+                                                       const DrawingPixelReadView& actual,
+                                                       int tolerance, size_t maxDiffering) {
   DrawingFrameComparison result;
   result.expectedWidth_ = expected.width;
   result.expectedHeight_ = expected.height;
   result.actualWidth_ = actual.width;
   result.actualHeight_ = actual.height;
-  result.sameSize = expected.width == actual.width && expected.height == actual.height &&
-                    expected.pixelBuffer.size() == actual.pixelBuffer.size();
+  result.sameSize = expected.width == actual.width && expected.height == actual.height;
   if (!result.sameSize) return result;
-  for (size_t i = 0; i < expected.pixelBuffer.size(); ++i) {
-    const int difference = channelDifference(expected.pixelBuffer[i], actual.pixelBuffer[i]);
-    result.largestDifference = std::max(result.largestDifference, difference);
-    if (difference > tolerance) {
-      if (result.differingPixels == 0) {
-        result.firstX = i % expected.width;
-        result.firstY = i / expected.width;
+  for (size_t y = 0; y < expected.height; ++y) {
+    const uint32_t* a = expected.row(y);
+    const uint32_t* b = actual.row(y);
+    for (size_t x = 0; x < expected.width; ++x) {
+      const int difference = channelDifference(a[x], b[x]);
+      result.largestDifference = std::max(result.largestDifference, difference);
+      if (difference > tolerance) {
+        if (result.differingPixels == 0) {
+          result.firstX = x;
+          result.firstY = y;
+        }
+        ++result.differingPixels;
       }
-      ++result.differingPixels;
     }
   }
   result.matches = result.differingPixels <= maxDiffering;
   return result;
 }
 
-DrawingFrame DrawingFrameComparison::diffPicture(const DrawingFrame& expected,
-                                                 const DrawingFrame& actual, int tolerance) {
-  if (expected.width != actual.width || expected.height != actual.height ||
-      expected.pixelBuffer.size() != actual.pixelBuffer.size()) {
+DrawingFrame DrawingFrameComparison::diffPicture(const DrawingPixelReadView& expected,
+                                                 const DrawingPixelReadView& actual,
+                                                 int tolerance) {
+  if (expected.width != actual.width || expected.height != actual.height) {
     throw std::invalid_argument("diffPicture: the frames differ in size");
   }
-  std::vector<uint32_t> pixels(expected.pixelBuffer.size());
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const uint32_t a = expected.pixelBuffer[i];
-    if (channelDifference(a, actual.pixelBuffer[i]) > tolerance) {
-      pixels[i] = 0xFFFF0000u;
-    } else {
-      // Grey at a quarter of the pixel's brightness, lifted a little so black areas still show.
-      const uint32_t luma = ((a >> 16 & 0xFF) * 77 + (a >> 8 & 0xFF) * 150 + (a & 0xFF) * 29) >> 8;
-      const uint32_t grey = 32 + luma / 4;
-      pixels[i] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+  std::vector<uint32_t> pixels(expected.width * expected.height);
+  for (size_t y = 0; y < expected.height; ++y) {
+    for (size_t x = 0; x < expected.width; ++x) {
+      const uint32_t a = expected.at(x, y);
+      uint32_t& out = pixels[y * expected.width + x];
+      if (channelDifference(a, actual.at(x, y)) > tolerance) {
+        out = 0xFFFF0000u;
+      } else {
+        // Grey at a quarter of the pixel's brightness, lifted a little so black areas still show.
+        const uint32_t luma =
+            ((a >> 16 & 0xFF) * 77 + (a >> 8 & 0xFF) * 150 + (a & 0xFF) * 29) >> 8;
+        const uint32_t grey = 32 + luma / 4;
+        out = 0xFF000000u | grey << 16 | grey << 8 | grey;
+      }
     }
   }
   return DrawingFrame(expected.width, expected.height, std::move(pixels));

@@ -1,15 +1,16 @@
 #pragma once
 
-// Compares two frames for golden-image tests of a renderer: pixels match when each of red,
-// green and blue differs by at most `tolerance` (alpha is not compared: the screen and PNG files
-// do not show it), and the frames match when at most `maxDiffering` pixels do not. Frames of
-// different sizes never match.
+// Compares two views (frames, windows, parts of either) for golden-image tests of a renderer:
+// pixels match when each of red, green and blue differs by at most `tolerance` (alpha is not
+// compared: the screen and PNG files do not show it), and the frames match when at most
+// `maxDiffering` pixels do not. Frames of different sizes never match.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "DrawingFrame.h"
+#include "DrawingPixelView.h"
 
 class DrawingFrameComparison {
  public:
@@ -20,14 +21,15 @@ class DrawingFrameComparison {
   size_t firstY = 0;
   bool matches = false;  // same size, and differingPixels <= maxDiffering
 
-  static DrawingFrameComparison compare(const DrawingFrame& expected, const DrawingFrame& actual,
-                                        int tolerance = 0, size_t maxDiffering = 0);
+  static DrawingFrameComparison compare(const DrawingPixelReadView& expected,
+                                        const DrawingPixelReadView& actual, int tolerance = 0,
+                                        size_t maxDiffering = 0);
 
   // A picture of where two frames of the same size differ: matching pixels as a dim grey copy
   // of `expected`, differing ones in bright red. Throws std::invalid_argument when the sizes
   // differ.
-  static DrawingFrame diffPicture(const DrawingFrame& expected, const DrawingFrame& actual,
-                                  int tolerance = 0);
+  static DrawingFrame diffPicture(const DrawingPixelReadView& expected,
+                                  const DrawingPixelReadView& actual, int tolerance = 0);
 
   // One line: "match", or what differs ("12 of 76800 pixels differ (largest channel difference
   // 40, first at 3,4)", "sizes differ: 320 x 240 and 640 x 480").

@@ -90,22 +90,24 @@ bool DrawingGifRecorder::start(const std::string& path, size_t width, size_t hei
   return true;
 }
 
-bool DrawingGifRecorder::add(const DrawingImageFile::View& frame) {
+bool DrawingGifRecorder::add(const DrawingPixelReadView& frame) {
   const std::chrono::duration<double> since = std::chrono::steady_clock::now() - started_;
   return add(frame, since.count());
 }
 
-bool DrawingGifRecorder::add(const DrawingImageFile::View& frame, double seconds) {
+bool DrawingGifRecorder::add(const DrawingPixelReadView& frame, double seconds) {
   if (!recording()) return false;
-  if (frame.width != width_ || frame.height != height_ || frame.count != width_ * height_ ||
-      frame.pixels == nullptr) {
+  if (frame.width != width_ || frame.height != height_ || frame.pixels == nullptr) {
     return fail("a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
                 " pixels in a recording of " + std::to_string(width_) + " x " +
                 std::to_string(height_));
   }
   Frame copy;
   try {
-    copy.pixels.assign(frame.pixels, frame.pixels + frame.count);
+    copy.pixels.resize(width_ * height_);
+    for (size_t y = 0; y < height_; ++y) {
+      std::copy_n(frame.row(y), width_, copy.pixels.data() + y * width_);
+    }
   } catch (const std::bad_alloc&) {
     return fail("out of memory");
   }

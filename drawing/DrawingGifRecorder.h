@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "DrawingImageFile.h"
 #include "DrawingPaletteQuantiser.h"
+#include "DrawingPixelView.h"
 
 struct GifFileType;
 
@@ -49,8 +49,8 @@ class DrawingGifRecorder {
   bool start(const std::string& path, size_t width, size_t height, const Options& options);
   // Queues a copy of the frame, timed now (or at `seconds` after start); waits while a few
   // frames are already waiting. False once recording has failed, or for a frame of another size.
-  bool add(const DrawingImageFile::View& frame);
-  bool add(const DrawingImageFile::View& frame, double seconds);
+  bool add(const DrawingPixelReadView& frame);
+  bool add(const DrawingPixelReadView& frame, double seconds);
   // Writes what is queued and closes the file; the last frame is shown as long as the one
   // before it (1/10 s when it is the only one). False when any of it could not be written.
   bool finish();

@@ -11,10 +11,10 @@
 #include <emmintrin.h>
 #endif
 
-#include "DrawingHdrFile.h"
+#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
-#include "DrawingPfmFile.h"
+#include "DrawingImageSize.h"
 
 namespace {
 
@@ -143,29 +143,30 @@ void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* 
 }  // namespace
 
 DrawingLightFrame::DrawingLightFrame(int w, int h)
-    : width(static_cast<size_t>(w)),
-      height(static_cast<size_t>(h)),
-      sums(DrawingImageFile::framePixelCount("DrawingLightFrame", w, h), glm::vec4(0.0f)) {}
+    : sums(DrawingImageSize::framePixelCount("DrawingLightFrame", w, h), glm::vec4(0.0f)) {
+  width_ = static_cast<size_t>(w);
+  height_ = static_cast<size_t>(h);
+}
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
-  if (x >= width || y >= height) return;
-  sums[y * width + x] += glm::vec4(light, 1.0f);
+  if (x >= width_ || y >= height_) return;
+  sums[y * width_ + x] += glm::vec4(light, 1.0f);
 }
 
 void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
-  if (x >= width || y >= height) return;
-  sums[y * width + x] = glm::vec4(light, 1.0f);
+  if (x >= width_ || y >= height_) return;
+  sums[y * width_ + x] = glm::vec4(light, 1.0f);
 }
 
 glm::vec3 DrawingLightFrame::mean(size_t x, size_t y) const {
-  if (x >= width || y >= height) return glm::vec3(0.0f);
-  const glm::vec4& sum = sums[y * width + x];
+  if (x >= width_ || y >= height_) return glm::vec3(0.0f);
+  const glm::vec4& sum = sums[y * width_ + x];
   return sum.w > 0 ? glm::vec3(sum) / sum.w : glm::vec3(0.0f);
 }
 
 uint32_t DrawingLightFrame::samples(size_t x, size_t y) const {
-  if (x >= width || y >= height) return 0;
-  return static_cast<uint32_t>(sums[y * width + x].w);
+  if (x >= width_ || y >= height_) return 0;
+  return static_cast<uint32_t>(sums[y * width_ + x].w);
 }
 
 void DrawingLightFrame::clear() {
@@ -190,63 +191,57 @@ uint8_t DrawingLightFrame::encodeSrgb(float linear) {
   return static_cast<uint8_t>(srgbTable().encode(v));
 }
 
-void DrawingLightFrame::resolvePixels(uint32_t* pixels, const Resolve& options) const {
+void DrawingLightFrame::resolvePixels(size_t first, size_t count, uint32_t* pixels,
+                                      const Resolve& options) const {
+  const glm::vec4* from = sums.data() + first;
   switch (options.curve) {
     case ToneCurve::reinhard:
-      return resolveWith<DRAWING_CURVE(reinhard)>(sums.data(), sums.size(), options.exposure,
-                                                  pixels);
+      return resolveWith<DRAWING_CURVE(reinhard)>(from, count, options.exposure, pixels);
     case ToneCurve::filmic:
-      return resolveWith<DRAWING_CURVE(filmic)>(sums.data(), sums.size(), options.exposure, pixels);
+      return resolveWith<DRAWING_CURVE(filmic)>(from, count, options.exposure, pixels);
     case ToneCurve::clamp:
       break;
   }
-  resolveWith<DRAWING_CURVE(clamp)>(sums.data(), sums.size(), options.exposure, pixels);
+  resolveWith<DRAWING_CURVE(clamp)>(from, count, options.exposure, pixels);
 }
 
 DrawingFrame DrawingLightFrame::resolve(const Resolve& options) const {
-  DrawingFrame frame(static_cast<int>(width), static_cast<int>(height));
-  resolvePixels(frame.pixelBuffer.data(), options);
+  DrawingFrame frame(static_cast<int>(width_), static_cast<int>(height_));
+  resolvePixels(0, sums.size(), frame.pixelBuffer.data(), options);
   return frame;
 }
 
-void DrawingLightFrame::resolveInto(DrawingWindow& window, const Resolve& options) const {
-  resolveChecked(window.width, window.height, window.pixelBuffer, "window", options);
-}
-
-void DrawingLightFrame::resolveInto(DrawingFrame& frame, const Resolve& options) const {
-  resolveChecked(frame.width, frame.height, frame.pixelBuffer, "frame", options);
-}
-
-void DrawingLightFrame::resolveChecked(size_t targetWidth, size_t targetHeight,
-                                       std::vector<uint32_t>& pixels, const char* target,
-                                       const Resolve& options) const {
-  if (targetWidth != width || targetHeight != height || pixels.size() != sums.size()) {
-    throw std::length_error(std::string("DrawingLightFrame: resolving into a ") + target +
-                            " of another size");
+void DrawingLightFrame::resolveInto(const DrawingPixelView& target, const Resolve& options) const {
+  if (target.width != width_ || target.height != height_ || (sums.empty() != target.empty())) {
+    throw std::length_error("DrawingLightFrame: resolving into a view of another size");
   }
-  resolvePixels(pixels.data(), options);
+  if (target.stride == width_) {
+    resolvePixels(0, sums.size(), target.pixels, options);
+    return;
+  }
+  for (size_t y = 0; y < height_; ++y) resolvePixels(y * width_, width_, target.row(y), options);
 }
 
-std::vector<float> DrawingLightFrame::means() const {
-  std::vector<float> rgb(sums.size() * 3);
+std::vector<DrawingLinearRgb> DrawingLightFrame::means() const {
+  std::vector<DrawingLinearRgb> light(sums.size());
   for (size_t i = 0; i < sums.size(); ++i) {
     const glm::vec4& sum = sums[i];
     const glm::vec3 value = sum.w > 0 ? glm::vec3(sum) / sum.w : glm::vec3(0.0f);
-    rgb[3 * i] = value.r;
-    rgb[3 * i + 1] = value.g;
-    rgb[3 * i + 2] = value.b;
+    light[i] = {value.r, value.g, value.b};
   }
-  return rgb;
+  return light;
 }
 
 bool DrawingLightFrame::savePFM(const std::string& filename) const {
   if (sums.empty()) return false;
-  return DrawingPfmFile::save(means().data(), width, height, filename);
+  return DrawingByteSink::guard(
+      [&] { return DrawingImageFile::savePFM(meansView(means()), filename); });
 }
 
 bool DrawingLightFrame::saveHDR(const std::string& filename) const {
   if (sums.empty()) return false;
-  return DrawingHdrFile::save(means().data(), width, height, filename);
+  return DrawingByteSink::guard(
+      [&] { return DrawingImageFile::saveHDR(meansView(means()), filename); });
 }
 
 bool DrawingLightFrame::save(const std::string& filename, const Resolve& options) const {
@@ -255,39 +250,31 @@ bool DrawingLightFrame::save(const std::string& filename, const Resolve& options
   if (extension == "hdr") return saveHDR(filename);
   if (extension != "png" && extension != "ppm" && extension != "bmp") return false;
   if (sums.empty()) return false;
-  return resolve(options).save(filename);
+  return DrawingByteSink::guard([&] { return resolve(options).save(filename); });
+}
+
+DrawingLightFrame DrawingLightFrame::fromPixels(DrawingLightPixels&& light,
+                                                const std::string& name) {
+  try {
+    DrawingLightFrame frame;
+    frame.sums.resize(light.pixels.size());
+    for (size_t i = 0; i < frame.sums.size(); ++i) {
+      const DrawingLinearRgb& pixel = light.pixels[i];
+      frame.sums[i] = glm::vec4(pixel.red, pixel.green, pixel.blue, 1.0f);
+    }
+    frame.width_ = light.width;
+    frame.height_ = light.height;
+    return frame;
+  } catch (const std::bad_alloc&) {
+    DrawingImageError::fail(name, "not enough memory to read the image",
+                            DrawingError::Code::outOfMemory);
+  }
 }
 
 DrawingLightFrame DrawingLightFrame::decode(const std::string& bytes, const std::string& name) {
-  try {
-    size_t w = 0, h = 0;
-    std::vector<float> rgb;
-    if (DrawingPfmFile::looksLikePfm(bytes)) {
-      rgb = DrawingPfmFile::decode(bytes, name, w, h);
-    } else if (DrawingHdrFile::looksLikeHdr(bytes)) {
-      rgb = DrawingHdrFile::decode(bytes, name, w, h);
-    } else {
-      throw DrawingImageError(name, "not a PFM or Radiance HDR file");
-    }
-    DrawingLightFrame frame;
-    frame.width = w;
-    frame.height = h;
-    frame.sums.resize(w * h);
-    for (size_t i = 0; i < frame.sums.size(); ++i) {
-      frame.sums[i] = glm::vec4(rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 1.0f);
-    }
-    return frame;
-  } catch (const std::bad_alloc&) {
-    throw DrawingImageError(name, "not enough memory to read the image");
-  }
+  return fromPixels(DrawingImageFile::decodeLight(bytes, name), name);
 }
 
 DrawingLightFrame DrawingLightFrame::read(const std::string& filename) {
-  std::string bytes;
-  try {
-    bytes = DrawingImageFile::readFile(filename);
-  } catch (const std::bad_alloc&) {
-    throw DrawingImageError(filename, "not enough memory to read the image");
-  }
-  return decode(bytes, filename);
+  return fromPixels(DrawingImageFile::readLight(filename), filename);
 }

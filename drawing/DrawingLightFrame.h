@@ -16,7 +16,7 @@
 #include <glm/glm.hpp>
 
 #include "DrawingFrame.h"
-#include "DrawingWindow.h"
+#include "DrawingPixelView.h"
 
 class DrawingLightFrame {
  public:
@@ -30,13 +30,14 @@ class DrawingLightFrame {
     ToneCurve curve = ToneCurve::clamp;
   };
 
-  size_t width = 0;
-  size_t height = 0;
-
   DrawingLightFrame() = default;
   // All pixels without samples (black). Negative dimensions, or a pixel count above 2147483647,
   // throw std::length_error, as for a window.
   DrawingLightFrame(int width, int height);
+
+  // The size, fixed at construction.
+  size_t width() const { return width_; }
+  size_t height() const { return height_; }
 
   // Adds one sample of linear light to pixel (x, y); out-of-range coordinates are ignored.
   void addSample(size_t x, size_t y, const glm::vec3& light);
@@ -52,11 +53,10 @@ class DrawingLightFrame {
   // The resolved picture as a new frame of the same size (without options: exposure 1, clamp).
   DrawingFrame resolve(const Resolve& options) const;
   DrawingFrame resolve() const { return resolve(Resolve()); }
-  // Into a window's or a frame's pixels, which must be of the same size (std::length_error).
-  void resolveInto(DrawingWindow& window, const Resolve& options) const;
-  void resolveInto(DrawingWindow& window) const { resolveInto(window, Resolve()); }
-  void resolveInto(DrawingFrame& frame, const Resolve& options) const;
-  void resolveInto(DrawingFrame& frame) const { resolveInto(frame, Resolve()); }
+  // Into a view of the same size (a window's or a frame's pixels, passed as they are); a view of
+  // another size throws std::length_error.
+  void resolveInto(const DrawingPixelView& target, const Resolve& options) const;
+  void resolveInto(const DrawingPixelView& target) const { resolveInto(target, Resolve()); }
 
   // The means as linear light (a pixel without samples is black). Create or replace the file;
   // true when the whole file was written and closed; a frame of 0 pixels writes nothing (false).
@@ -80,12 +80,16 @@ class DrawingLightFrame {
   static uint8_t encodeSrgb(float linear);
 
  private:
+  size_t width_ = 0;
+  size_t height_ = 0;
   // Red, green and blue sums and the sample count, a pixel.
   std::vector<glm::vec4> sums;
 
-  void resolvePixels(uint32_t* pixels, const Resolve& options) const;
-  // Into a target of that size, or std::length_error naming the `target`.
-  void resolveChecked(size_t targetWidth, size_t targetHeight, std::vector<uint32_t>& pixels,
-                      const char* target, const Resolve& options) const;
-  std::vector<float> means() const;
+  // `count` pixels from `first` into `pixels`.
+  void resolvePixels(size_t first, size_t count, uint32_t* pixels, const Resolve& options) const;
+  std::vector<DrawingLinearRgb> means() const;
+  static DrawingLightFrame fromPixels(DrawingLightPixels&& light, const std::string& name);
+  DrawingLightView meansView(const std::vector<DrawingLinearRgb>& means) const {
+    return {width_, height_, width_, means.data()};
+  }
 };

@@ -22,6 +22,7 @@
 #include "DrawingFilePath.h"
 #include "DrawingFileText.h"
 #include "DrawingImageError.h"
+#include "DrawingImageFile.h"
 #include "DrawingModelError.h"
 
 namespace {
@@ -218,8 +219,10 @@ void loadMaterials(const std::string& path, const std::string& from, size_t line
         try {
           if (files != nullptr) {
             const std::optional<std::string> bytes = *files ? (*files)(file) : std::nullopt;
-            if (!bytes) throw DrawingImageError(file, std::strerror(ENOENT));
-            DrawingImageFile::Pixels image = DrawingImageFile::decode(*bytes, file);
+            if (!bytes) {
+              DrawingImageError::fail(file, std::strerror(ENOENT), DrawingError::Code::cannotRead);
+            }
+            DrawingImagePixels image = DrawingImageFile::decode(*bytes, file);
             model.textures.emplace(
                 file, DrawingFrame(image.width, image.height, std::move(image.pixels)));
           } else {

@@ -1,6 +1,6 @@
 #include "DrawingScaledWindow.h"
 
-#include "DrawingImageFile.h"
+#include "DrawingImageSize.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,7 +11,7 @@
 namespace {
 
 size_t checkedPixelCount(int width, int height, int scale) {
-  const size_t count = DrawingImageFile::framePixelCount("DrawingScaledWindow", width, height);
+  const size_t count = DrawingImageSize::framePixelCount("DrawingScaledWindow", width, height);
   if (scale < 0) {
     throw std::invalid_argument("DrawingScaledWindow: scale " + std::to_string(scale) +
                                 " is not allowed");

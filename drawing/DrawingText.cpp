@@ -37,7 +37,9 @@ DrawingText::~DrawingText() {
 bool DrawingText::useSize(int size) {
   if (size < 1) return false;
   if (size != size_) {
-    if (TTF_SetFontSize(font_, size) != 0) throw DrawingTextError(fontFile_, TTF_GetError());
+    if (TTF_SetFontSize(font_, size) != 0) {
+      throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::unsupported);
+    }
     size_ = size;
   }
   return true;
@@ -50,49 +52,37 @@ DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
   return box;
 }
 
-DrawingText::Box DrawingText::draw(DrawingFrame& frame, int x, int y, const std::string& utf8,
-                                   int size, uint32_t colour) {
-  if (frame.pixelBuffer.size() != frame.width * frame.height) return measure(utf8, size);
-  return drawInto(frame.pixelBuffer.data(), frame.width, frame.height, x, y, utf8, size, colour);
-}
-
-DrawingText::Box DrawingText::draw(DrawingWindow& window, int x, int y, const std::string& utf8,
-                                   int size, uint32_t colour) {
-  if (window.pixelBuffer.size() != window.width * window.height) return measure(utf8, size);
-  return drawInto(window.pixelBuffer.data(), window.width, window.height, x, y, utf8, size, colour);
-}
-
-DrawingText::Box DrawingText::drawInto(uint32_t* pixels, size_t width, size_t height, int x, int y,
-                                       const std::string& utf8, int size, uint32_t colour) {
+DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
+                                   const std::string& utf8, int size, uint32_t colour) {
   const Box box = measure(utf8, size);
-  if (box.width == 0 || utf8.empty()) return box;
+  if (box.width == 0 || utf8.empty() || target.empty()) return box;
   const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                       static_cast<Uint8>(colour), 255};
   // Blended rendering gives ARGB8888 pixels: the ink's colour, with the glyphs' coverage as
   // alpha.
   std::unique_ptr<SDL_Surface, SurfaceFree> surface(
       TTF_RenderUTF8_Blended(font_, utf8.c_str(), ink));
-  if (!surface) throw DrawingTextError(fontFile_, TTF_GetError());
+  if (!surface) throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::malformed);
   if (SDL_MUSTLOCK(surface.get())) SDL_LockSurface(surface.get());
   const auto* rows = static_cast<const unsigned char*>(surface->pixels);
   const long left = std::max<long>(0, -static_cast<long>(x));
   const long top = std::max<long>(0, -static_cast<long>(y));
-  const long right = std::min<long>(surface->w, static_cast<long>(width) - x);
-  const long bottom = std::min<long>(surface->h, static_cast<long>(height) - y);
+  const long right = std::min<long>(surface->w, static_cast<long>(target.width) - x);
+  const long bottom = std::min<long>(surface->h, static_cast<long>(target.height) - y);
   for (long row = top; row < bottom; ++row) {
     const auto* source = reinterpret_cast<const uint32_t*>(rows + row * surface->pitch);
-    uint32_t* target = pixels + static_cast<size_t>(y + row) * width + static_cast<size_t>(x);
+    uint32_t* line = target.row(static_cast<size_t>(y + row)) + x;
     for (long column = left; column < right; ++column) {
       const uint32_t coverage = source[column] >> 24;
       if (coverage == 0) continue;
-      const uint32_t under = target[column];
+      const uint32_t under = line[column];
       uint32_t out = 0;
       for (int shift = 0; shift < 24; shift += 8) {
         const uint32_t a = source[column] >> shift & 0xFF, b = under >> shift & 0xFF;
         out |= (a * coverage + b * (255 - coverage) + 127) / 255 << shift;
       }
       const uint32_t alpha = coverage + ((under >> 24) * (255 - coverage) + 127) / 255;
-      target[column] = alpha << 24 | out;
+      line[column] = alpha << 24 | out;
     }
   }
   if (SDL_MUSTLOCK(surface.get())) SDL_UnlockSurface(surface.get());

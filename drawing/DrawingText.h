@@ -11,8 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "DrawingFrame.h"
-#include "DrawingWindow.h"
+#include "DrawingPixelView.h"
 
 class DrawingText {
  public:
@@ -36,9 +35,10 @@ class DrawingText {
   Box measure(const std::string& utf8, int size);
   // Draws `utf8` with its box's top-left corner at (x, y), in `colour` (0xRRGGBB; the alpha
   // byte is not used: each pixel's coverage decides how much of the colour covers what is
-  // there). What falls outside the frame is cut off. Returns the box, as measure does.
-  Box draw(DrawingFrame& frame, int x, int y, const std::string& utf8, int size, uint32_t colour);
-  Box draw(DrawingWindow& window, int x, int y, const std::string& utf8, int size, uint32_t colour);
+  // there). What falls outside the view (a window or a frame, passed as it is) is cut off.
+  // Returns the box, as measure does.
+  Box draw(const DrawingPixelView& target, int x, int y, const std::string& utf8, int size,
+           uint32_t colour);
 
  private:
   std::string fontFile_;
@@ -46,6 +46,4 @@ class DrawingText {
   int size_ = 0;
 
   bool useSize(int size);
-  Box drawInto(uint32_t* pixels, size_t width, size_t height, int x, int y, const std::string& utf8,
-               int size, uint32_t colour);
 };

@@ -40,8 +40,9 @@ uint32_t blend(uint32_t a, uint32_t b, uint32_t c, uint32_t d, float tx, float t
 
 }  // namespace
 
-uint32_t DrawingTextureSampler::sample(const DrawingFrame& texture, float u, float v) const {
-  if (texture.pixelBuffer.empty() || texture.pixelBuffer.size() != texture.width * texture.height) {
+uint32_t DrawingTextureSampler::sample(const DrawingPixelReadView& texture, float u,
+                                       float v) const {
+  if (texture.empty()) {
     return 0xFFFFFFFF;
   }
   const long width = static_cast<long>(texture.width), height = static_cast<long>(texture.height);
@@ -50,8 +51,8 @@ uint32_t DrawingTextureSampler::sample(const DrawingFrame& texture, float u, flo
   // Rows count down from the top; v counts up from the bottom.
   const float y = (1.0f - prepared(v, wrap)) * static_cast<float>(height);
   const auto at = [&](long column, long row) {
-    return texture.pixelBuffer[static_cast<size_t>(place(row, height, wrap) * width +
-                                                   place(column, width, wrap))];
+    return texture.at(static_cast<size_t>(place(column, width, wrap)),
+                      static_cast<size_t>(place(row, height, wrap)));
   };
   if (filter == Filter::nearest) {
     // Pixel k spans [k, k + 1) of u × width, and of v × height counted from the bottom row.

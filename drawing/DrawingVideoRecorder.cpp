@@ -194,17 +194,20 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
 #endif
 }
 
-bool DrawingVideoRecorder::add(const DrawingImageFile::View& frame) {
+bool DrawingVideoRecorder::add(const DrawingPixelReadView& frame) {
   if (!recording() || failed_) return false;
-  if (frame.width != width_ || frame.height != height_ || frame.count != width_ * height_ ||
-      frame.pixels == nullptr) {
+  if (frame.width != width_ || frame.height != height_ || frame.pixels == nullptr) {
     return fail("a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
                 " pixels in a recording of " + std::to_string(width_) + " x " +
                 std::to_string(height_));
   }
 #ifndef _WIN32
-  if (!writeAll(pipe_, reinterpret_cast<const char*>(frame.pixels), frame.count * 4)) {
-    return fail("ffmpeg stopped taking frames for " + path_);
+  const bool contiguous = frame.stride == frame.width;
+  for (size_t y = 0; y < (contiguous ? 1 : frame.height); ++y) {
+    const size_t pixels = contiguous ? frame.width * frame.height : frame.width;
+    if (!writeAll(pipe_, reinterpret_cast<const char*>(frame.row(y)), pixels * 4)) {
+      return fail("ffmpeg stopped taking frames for " + path_);
+    }
   }
 #endif
   return true;

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <string>
 
-#include "DrawingImageFile.h"
+#include "DrawingPixelView.h"
 
 class DrawingVideoRecorder {
  public:
@@ -37,7 +37,7 @@ class DrawingVideoRecorder {
   bool start(const std::string& path, size_t width, size_t height, const Options& options);
   // Hands the frame to ffmpeg; waits while ffmpeg is busy. False once recording has failed, or
   // for a frame of another size.
-  bool add(const DrawingImageFile::View& frame);
+  bool add(const DrawingPixelReadView& frame);
   // Ends the input and waits for ffmpeg to complete the file; false when it did not.
   bool finish();
 

@@ -1,6 +1,7 @@
 #include "DrawingWindow.h"
 
 #include "DrawingImageFile.h"
+#include "DrawingImageSize.h"
 
 #include <algorithm>
 #include <array>
@@ -12,7 +13,7 @@
 DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
-      pixelBuffer(DrawingImageFile::framePixelCount("DrawingWindow", w, h), 0) {
+      pixelBuffer(DrawingImageSize::framePixelCount("DrawingWindow", w, h), 0) {
   SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
@@ -97,18 +98,15 @@ void DrawingWindow::reportOutOfRange(size_t x, size_t y) {
 }
 
 bool DrawingWindow::savePPM(const std::string& filename) const {
-  return DrawingImageFile::savePPM({width, height, pixelBuffer.data(), pixelBuffer.size()},
-                                   filename);
+  return DrawingImageFile::savePPM(view(), filename);
 }
 
 bool DrawingWindow::saveBMP(const std::string& filename) const {
-  return DrawingImageFile::saveBMP({width, height, pixelBuffer.data(), pixelBuffer.size()},
-                                   filename);
+  return DrawingImageFile::saveBMP(view(), filename);
 }
 
 bool DrawingWindow::savePNG(const std::string& filename) const {
-  return DrawingImageFile::savePNG({width, height, pixelBuffer.data(), pixelBuffer.size()},
-                                   filename);
+  return DrawingImageFile::savePNG(view(), filename);
 }
 
 void printMessageAndQuit(const std::string& message, const char* detail) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "DrawingPixelView.h"
+
 class DrawingWindow {
  public:
   // Frame size in pixels; column x counts from the left edge, row y from the top edge.
@@ -57,6 +59,12 @@ class DrawingWindow {
   uint32_t getPixelColour(size_t x, size_t y);
   // Sets every pixel to 0.
   void clearPixels();
+  // A view of the frame, to draw into or to read (empty when pixelBuffer does not hold
+  // width × height pixels).
+  DrawingPixelView view() { return DrawingPixelView::over(width, height, pixelBuffer); }
+  DrawingPixelReadView view() const {
+    return DrawingPixelReadView::over(width, height, pixelBuffer);
+  }
   // True for every window while the process lives: the quit path ends the process instead.
   bool isOpen();
 

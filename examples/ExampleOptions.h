@@ -166,7 +166,7 @@ struct ExampleOptions {
         !recorder().add(window.pixelBuffer, window.width, window.height)) {
       std::exit(1);
     }
-    const DrawingImageFile::View view = DrawingImageFile::View::of(window);
+    const DrawingPixelReadView view = window;
     // Interactively, as they really come; with --frames, at 50 a second, the fastest that GIF
     // players keep every frame of.
     const bool added =
@@ -191,7 +191,7 @@ struct ExampleOptions {
       return 1;
     }
     if (savePath.empty()) return 0;
-    if (!DrawingImageFile::save(DrawingImageFile::View::of(window), savePath)) {
+    if (!DrawingImageFile::save(window, savePath)) {
       std::cerr << "could not save " << savePath << "\n";
       return 1;
     }
@@ -283,7 +283,7 @@ struct ExampleOptions {
         if (errno == EEXIST) continue;
         break;
       }
-      if (DrawingImageFile::savePNG(DrawingImageFile::View::of(window), name)) {
+      if (DrawingImageFile::savePNG(window, name)) {
         std::cout << "screenshot saved to " << name << std::endl;
         return;
       }

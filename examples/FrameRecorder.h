@@ -91,7 +91,7 @@ class FrameRecorder {
     std::snprintf(name, sizeof name, "frame-%06ld.png", frame.number);
     const std::string path = (std::filesystem::path(directory_) / name).string();
     const std::vector<unsigned char> png =
-        DrawingPngEncoder::encode(frame.pixels.data(), frame.width, frame.height);
+        DrawingPngEncoder::encode({frame.width, frame.height, frame.width, frame.pixels.data()});
     std::FILE* file = std::fopen(path.c_str(), "wb");
     bool written = file != nullptr && !png.empty() &&
                    std::fwrite(png.data(), 1, png.size(), file) == png.size();

@@ -141,8 +141,7 @@ DrawingFrame makeCrateTexture() {
 DrawingModel loadCornellBox() {
   // Loaded from memory: the OBJ text, and its MTL file and texture by the paths they resolve to.
   const DrawingFrame crate = makeCrateTexture();
-  const std::vector<unsigned char> png =
-      DrawingPngEncoder::encode(crate.pixelBuffer.data(), crate.width, crate.height);
+  const std::vector<unsigned char> png = DrawingPngEncoder::encode(crate);
   return DrawingModel::loadText(kCornellObj, "cornell.obj",
                                 [&png](const std::string& path) -> std::optional<std::string> {
                                   if (path == "cornell.mtl") return std::string(kCornellMtl);

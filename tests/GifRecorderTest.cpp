@@ -173,8 +173,8 @@ std::vector<uint32_t> manyColourFrame(size_t width, size_t height, int step) {
   return pixels;
 }
 
-DrawingImageFile::View viewOf(const std::vector<uint32_t>& pixels, size_t width, size_t height) {
-  return {width, height, pixels.data(), pixels.size()};
+DrawingPixelReadView viewOf(const std::vector<uint32_t>& pixels, size_t width, size_t height) {
+  return DrawingPixelReadView::over(width, height, pixels);
 }
 
 TEST(GifRecorder, FewColoursAreExactWithTheirRealDelaysInEveryDecoder) {

@@ -237,7 +237,7 @@ TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 20));
-    const DrawingImageFile::Pixels image = DrawingImageFile::decode(c.bytes, "case.ppm");
+    const DrawingImagePixels image = DrawingImageFile::decode(c.bytes, "case.ppm");
     EXPECT_EQ(image.pixels, c.pixels);
   }
 }

@@ -173,10 +173,10 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
       std::vector<uint32_t> expected(pixels);
       for (uint32_t& pixel : expected) pixel &= 0x00FFFFFF;  // alpha is dropped
 
-      const auto fastest = DrawingPngEncoder::encode(pixels.data(), width, height);
-      const auto portable = DrawingPngEncoder::encode(pixels.data(), width, height, 1,
+      const auto fastest = DrawingPngEncoder::encode({width, height, width, pixels.data()});
+      const auto portable = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1,
                                                       DrawingPngEncoder::Path::Portable);
-      const auto threaded = DrawingPngEncoder::encode(pixels.data(), width, height, 2);
+      const auto threaded = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 2);
       EXPECT_EQ(fastest, portable) << "the two paths give different bytes";
       for (const auto* png : {&fastest, &threaded}) {
         size_t decodedWidth = 0, decodedHeight = 0;
@@ -197,8 +197,8 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
 
 TEST(PngEncoder, RefusesFramesWithoutPixels) {
   const uint32_t pixel = 0;
-  EXPECT_TRUE(DrawingPngEncoder::encode(&pixel, 0, 5).empty());
-  EXPECT_TRUE(DrawingPngEncoder::encode(&pixel, 5, 0).empty());
+  EXPECT_TRUE(DrawingPngEncoder::encode({0, 5, 0, &pixel}).empty());
+  EXPECT_TRUE(DrawingPngEncoder::encode({5, 0, 5, &pixel}).empty());
 }
 
 }  // namespace

@@ -179,8 +179,8 @@ TEST(LightFrame, PfmRoundTripsEveryFloatExactly) {
     const std::string path = (dir / "light.pfm").string();
     ASSERT_TRUE(light.savePFM(path));
     const DrawingLightFrame back = DrawingLightFrame::read(path);
-    ASSERT_EQ(back.width, size_t(w));
-    ASSERT_EQ(back.height, size_t(h));
+    ASSERT_EQ(back.width(), size_t(w));
+    ASSERT_EQ(back.height(), size_t(h));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         const glm::vec3 a = light.mean(x, y), b = back.mean(x, y);
@@ -214,7 +214,7 @@ TEST(LightFrame, HdrRoundTripsExactly) {
     const std::string first = (dir / "a.hdr").string(), second = (dir / "b.hdr").string();
     ASSERT_TRUE(light.saveHDR(first));
     const DrawingLightFrame back = DrawingLightFrame::read(first);
-    ASSERT_EQ(back.width, size_t(w));
+    ASSERT_EQ(back.width(), size_t(w));
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) ASSERT_EQ(back.mean(x, y), light.mean(x, y)) << x << "," << y;
     }
@@ -247,8 +247,8 @@ TEST(LightFrame, HdrFilesAgreeWithStbImage) {
   const std::vector<float> stbValues = stbRead(theirs, sw, sh);
   ASSERT_EQ(sw, w);
   const DrawingLightFrame read = DrawingLightFrame::read(theirs);
-  ASSERT_EQ(read.width, size_t(w));
-  ASSERT_EQ(read.height, size_t(h));
+  ASSERT_EQ(read.width(), size_t(w));
+  ASSERT_EQ(read.height(), size_t(h));
   for (int i = 0; i < w * h; ++i) {
     const glm::vec3 v = read.mean(i % w, i / w);
     ASSERT_EQ(v, glm::vec3(stbValues[3 * i], stbValues[3 * i + 1], stbValues[3 * i + 2])) << i;
@@ -273,7 +273,7 @@ TEST(LightFrame, PfmFilesAgreeWithNetpbm) {
         runChild({"sh", "-c", "pamtopfm -endian=" + endian + " " + (dir / "in.ppm").string()});
     ASSERT_EQ(converted.exitStatus, 0) << converted.err;
     const DrawingLightFrame light = DrawingLightFrame::decode(converted.out, "netpbm.pfm");
-    ASSERT_EQ(light.width, size_t(w));
+    ASSERT_EQ(light.width(), size_t(w));
     for (int i = 0; i < w * h; ++i) {
       const glm::vec3 v = light.mean(i % w, i / w);
       for (int c = 0; c < 3; ++c) {

@@ -13,6 +13,7 @@
 #include "DrawingFrameComparison.h"
 #include "DrawingText.h"
 #include "DrawingTextError.h"
+#include "DrawingWindow.h"
 #include "Golden.h"
 #include "TempDir.h"
 

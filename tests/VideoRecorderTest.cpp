@@ -100,8 +100,7 @@ TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
     std::vector<std::vector<uint32_t> > recorded;
     for (int i = 0; i < 48; ++i) {
       recorded.push_back(movingFrame(c.width, c.height, i));
-      ASSERT_TRUE(video.add({c.width, c.height, recorded.back().data(), recorded.back().size()}))
-          << video.error();
+      ASSERT_TRUE(video.add({c.width, c.height, c.width, recorded.back().data()})) << video.error();
     }
     ASSERT_TRUE(video.finish()) << video.error();
     EXPECT_FALSE(video.recording());
@@ -123,7 +122,7 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
             "Debian or Ubuntu: apt-get install ffmpeg)");
   EXPECT_FALSE(video.recording());
   const std::vector<uint32_t> small(4, 0xFF000000);
-  EXPECT_FALSE(video.add({2, 2, small.data(), small.size()})) << "not recording";
+  EXPECT_FALSE(video.add({2, 2, 2, small.data()})) << "not recording";
 
   // What ffmpeg and x264 take, and just past it.
   const struct {
@@ -147,17 +146,16 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
   ASSERT_TRUE(video.start(unwritable, 64, 48)) << video.error();
   const std::vector<uint32_t> frame(64 * 48, 0xFF336699);
   bool refused = false;
-  for (int i = 0; i < 2000 && !refused; ++i)
-    refused = !video.add({64, 48, frame.data(), frame.size()});
+  for (int i = 0; i < 2000 && !refused; ++i) refused = !video.add({64, 48, 64, frame.data()});
   EXPECT_TRUE(refused);
   EXPECT_FALSE(video.finish());
   EXPECT_NE(video.error().find(unwritable), std::string::npos) << video.error();
 
   ASSERT_TRUE(video.start((dir / "sizes.mp4").string(), 64, 48)) << video.error();
-  EXPECT_FALSE(video.add({32, 48, frame.data(), 32 * 48}));
+  EXPECT_FALSE(video.add({32, 48, 32, frame.data()}));
   EXPECT_NE(video.error().find("32 x 48"), std::string::npos) << video.error();
   video.finish();
-  EXPECT_FALSE(video.add({64, 48, frame.data(), frame.size()})) << "finished";
+  EXPECT_FALSE(video.add({64, 48, 64, frame.data()})) << "finished";
 }
 
 // Names are files, whatever they look like to ffmpeg: a leading "-" is no option, "pipe:" no
@@ -170,7 +168,7 @@ TEST(VideoRecorder, AnyFileNameIsAFile) {
   for (const std::string name : {"-y.mp4", "pipe:1.mp4"}) {
     DrawingVideoRecorder video;
     ASSERT_TRUE(video.start(name, 32, 32)) << video.error();
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video.add({32, 32, frame.data(), frame.size()}));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video.add({32, 32, 32, frame.data()}));
     EXPECT_TRUE(video.finish()) << name << ": " << video.error();
     EXPECT_GT(std::filesystem::file_size(dir / name), 0u) << name;
   }

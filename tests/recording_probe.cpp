@@ -34,7 +34,7 @@ int main(int argc, char* argv[]) {
                                   uint32_t(y * 5 % 256) << 8 | uint32_t(frame * 7 % 256));
       }
     }
-    const DrawingImageFile::View view = DrawingImageFile::View::of(window);
+    const DrawingPixelReadView view = window;
     if (!(kind == "gif" ? gif.add(view, frame * 0.03) : video.add(view))) {
       std::cerr << gif.error() << video.error() << "\n";
       return 1;

@@ -21,13 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t b = 0; b < 4; ++b) pixel = pixel << 8 | data[2 + (4 * i + b) % available];
     pixels[i] = pixel;
   }
-  const auto fastest = DrawingPngEncoder::encode(pixels.data(), width, height);
-  const auto portable =
-      DrawingPngEncoder::encode(pixels.data(), width, height, 1, DrawingPngEncoder::Path::Portable);
-  const auto threaded = DrawingPngEncoder::encode(pixels.data(), width, height, 2);
+  const auto fastest = DrawingPngEncoder::encode({width, height, width, pixels.data()});
+  const auto portable = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1,
+                                                  DrawingPngEncoder::Path::Portable);
+  const auto threaded = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 2);
   if (fastest != portable) std::abort();
   for (const auto* png : {&fastest, &threaded}) {
-    const DrawingImageFile::Pixels image =
+    const DrawingImagePixels image =
         DrawingImageFile::decode(std::string(png->begin(), png->end()), "encoded");
     if (image.width != width || image.height != height) std::abort();
     for (size_t i = 0; i < pixels.size(); ++i) {

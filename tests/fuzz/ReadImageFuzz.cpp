@@ -15,15 +15,15 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   try {
-    const DrawingImageFile::Pixels image = DrawingImageFile::decode(bytes, "input");
+    const DrawingImagePixels image = DrawingImageFile::decode(bytes, "input");
     if (image.pixels.size() != image.width * image.height || image.pixels.empty()) std::abort();
   } catch (const DrawingImageError&) {
     // refused, as bad input should be
   }
   try {
     const DrawingLightFrame light = DrawingLightFrame::decode(bytes, "input");
-    if (light.width == 0 || light.height == 0 ||
-        light.samples(light.width - 1, light.height - 1) != 1) {
+    if (light.width() == 0 || light.height() == 0 ||
+        light.samples(light.width() - 1, light.height() - 1) != 1) {
       std::abort();
     }
   } catch (const DrawingImageError&) {

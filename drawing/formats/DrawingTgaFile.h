@@ -8,12 +8,12 @@
 
 #include <string>
 
-#include "DrawingImageFile.h"
+#include "DrawingPixelView.h"
 
 class DrawingTgaFile {
  public:
   // True when the first 18 bytes are a plausible TGA header (the format has no signature).
   static bool looksLikeTga(const std::string& bytes);
   // Throws DrawingImageError naming `name` and the reason.
-  static DrawingImageFile::Pixels decode(const std::string& bytes, const std::string& name);
+  static DrawingImagePixels decode(const std::string& bytes, const std::string& name);
 };

@@ -6,19 +6,11 @@
 #include <cstdlib>
 #include <memory>
 
-#include "DrawingFilePath.h"
+#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
-#include "DrawingImageFile.h"
+#include "DrawingImageSize.h"
 
 namespace {
-
-[[noreturn]] void fail(const std::string& name, const std::string& reason) {
-  throw DrawingImageError(name, reason);
-}
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 
 // Run-length encoded rows are marked by 2, 2 and the width in two bytes; only widths from 8 to
 // 32767 can be written so.
@@ -62,7 +54,7 @@ double headerNumber(const std::string& text, const std::string& name) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || !std::isfinite(value) || value <= 0) {
-    fail(name, "bad EXPOSURE in header: \"" + text + "\"");
+    DrawingImageError::fail(name, "bad EXPOSURE in header: \"" + text + "\"");
   }
   return value;
 }
@@ -97,17 +89,25 @@ bool DrawingHdrFile::looksLikeHdr(const std::string& bytes) {
   return bytes.size() >= 2 && bytes[0] == '#' && bytes[1] == '?';
 }
 
-bool DrawingHdrFile::save(const float* rgb, size_t width, size_t height,
-                          const std::string& filename) {
-  if (width == 0 || height == 0 || width > DrawingImageFile::kMaxPixels / height) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(DrawingFilePath::open(filename, "wb"));
-  if (!file) return false;
+bool DrawingHdrFile::save(const DrawingLightView& light, const std::string& filename) {
+  if (!DrawingImageSize::savable(light)) return false;
+  return DrawingByteSink::guard([&] { return saveOrThrow(light, filename); });
+}
+
+bool DrawingHdrFile::saveOrThrow(const DrawingLightView& light, const std::string& filename) {
+  const size_t width = light.width;
+  const size_t height = light.height;
+  DrawingByteSink file = DrawingByteSink::toFile(filename);
+  if (!file.ok()) return false;
   std::string out = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y " + std::to_string(height) + " +X " +
                     std::to_string(width) + "\n";
   std::vector<unsigned char> row(width * 4), channel(width);
-  bool written = true;
-  for (size_t y = 0; y < height && written; ++y) {
-    for (size_t x = 0; x < width; ++x) toRgbe(rgb + (y * width + x) * 3, &row[x * 4]);
+  for (size_t y = 0; y < height && file.ok(); ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const DrawingLinearRgb& pixel = light.row(y)[x];
+      const float rgb[3] = {pixel.red, pixel.green, pixel.blue};
+      toRgbe(rgb, &row[x * 4]);
+    }
     if (encodable(width)) {
       out += {2, 2, static_cast<char>(width >> 8), static_cast<char>(width & 0xFF)};
       for (size_t c = 0; c < 4; ++c) {
@@ -118,22 +118,21 @@ bool DrawingHdrFile::save(const float* rgb, size_t width, size_t height,
       out.append(reinterpret_cast<const char*>(row.data()), row.size());
     }
     if (out.size() >= (size_t{1} << 20) || y + 1 == height) {
-      written = std::fwrite(out.data(), 1, out.size(), file.get()) == out.size();
+      file.write(out);
       out.clear();
     }
   }
-  return std::fclose(file.release()) == 0 && written;
+  return file.finish();
 }
 
-std::vector<float> DrawingHdrFile::decode(const std::string& bytes, const std::string& name,
-                                          size_t& width, size_t& height) {
-  if (!looksLikeHdr(bytes)) fail(name, "not a Radiance HDR file");
+DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::string& name) {
+  if (!looksLikeHdr(bytes)) DrawingImageError::fail(name, "not a Radiance HDR file");
   // The header: lines up to an empty one, then the resolution line.
   size_t at = 0;
   double exposure = 1;
   const auto line = [&]() {
     const size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) fail(name, "truncated header");
+    if (end == std::string::npos) DrawingImageError::fail(name, "truncated header");
     std::string text = bytes.substr(at, end - at);
     at = end + 1;
     return text;
@@ -141,7 +140,9 @@ std::vector<float> DrawingHdrFile::decode(const std::string& bytes, const std::s
   line();
   for (std::string text = line(); !text.empty(); text = line()) {
     if (text.rfind("FORMAT=", 0) == 0 && text != "FORMAT=32-bit_rle_rgbe") {
-      fail(name, "pixel format " + text.substr(7) + " is not read (only 32-bit_rle_rgbe)");
+      DrawingImageError::fail(
+          name, "pixel format " + text.substr(7) + " is not read (only 32-bit_rle_rgbe)",
+          DrawingError::Code::unsupported);
     }
     if (text.rfind("EXPOSURE=", 0) == 0) exposure *= headerNumber(text.substr(9), name);
   }
@@ -153,17 +154,19 @@ std::vector<float> DrawingHdrFile::decode(const std::string& bytes, const std::s
           4 ||
       static_cast<size_t>(consumed) != resolution.size() ||
       (std::string(yAxis) != "-Y" && std::string(yAxis) != "+Y") || std::string(xAxis) != "+X") {
-    fail(name, "orientation \"" + resolution + "\" is not read (only -Y H +X W and +Y H +X W)");
+    DrawingImageError::fail(
+        name, "orientation \"" + resolution + "\" is not read (only -Y H +X W and +Y H +X W)",
+        DrawingError::Code::unsupported);
   }
-  DrawingImageFile::checkSize(name, w, h);
+  DrawingImageSize::check(name, w, h);
   // The least a row can take: run-length encoded, four channels of runs of 127.
   const unsigned long long rowMinimum =
       encodable(static_cast<size_t>(w)) ? 4 + 4 * 2 * ((w + 126) / 127) : 4 * w;
-  if ((bytes.size() - at) / rowMinimum < h) fail(name, "truncated raster");
+  if ((bytes.size() - at) / rowMinimum < h) DrawingImageError::fail(name, "truncated raster");
 
-  width = static_cast<size_t>(w);
-  height = static_cast<size_t>(h);
-  std::vector<float> rgb(width * height * 3);
+  const size_t width = static_cast<size_t>(w);
+  const size_t height = static_cast<size_t>(h);
+  DrawingLightPixels light{width, height, std::vector<DrawingLinearRgb>(width * height)};
   std::vector<unsigned char> row(width * 4);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
@@ -171,20 +174,22 @@ std::vector<float> DrawingHdrFile::decode(const std::string& bytes, const std::s
   for (size_t y = 0; y < height; ++y) {
     if (encodable(width) && size - at >= 4 && data[at] == 2 && data[at + 1] == 2 &&
         (data[at + 2] & 0x80) == 0) {
-      if ((size_t{data[at + 2]} << 8 | data[at + 3]) != width) fail(name, "row of the wrong width");
+      if ((size_t{data[at + 2]} << 8 | data[at + 3]) != width)
+        DrawingImageError::fail(name, "row of the wrong width");
       at += 4;
       for (size_t c = 0; c < 4; ++c) {
         for (size_t x = 0; x < width;) {
-          if (at >= size) fail(name, "truncated raster");
+          if (at >= size) DrawingImageError::fail(name, "truncated raster");
           const size_t code = data[at++];
           const size_t count = code > 128 ? code - 128 : code;
-          if (count == 0 || count > width - x) fail(name, "run past the end of its row");
+          if (count == 0 || count > width - x)
+            DrawingImageError::fail(name, "run past the end of its row");
           if (code > 128) {
-            if (at >= size) fail(name, "truncated raster");
+            if (at >= size) DrawingImageError::fail(name, "truncated raster");
             for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at];
             ++at;
           } else {
-            if (size - at < count) fail(name, "truncated raster");
+            if (size - at < count) DrawingImageError::fail(name, "truncated raster");
             for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at + i];
             at += count;
           }
@@ -192,22 +197,25 @@ std::vector<float> DrawingHdrFile::decode(const std::string& bytes, const std::s
         }
       }
     } else {
-      if (size - at < width * 4) fail(name, "truncated raster");
+      if (size - at < width * 4) DrawingImageError::fail(name, "truncated raster");
       if (data[at] == 1 && data[at + 1] == 1 && data[at + 2] == 1) {
-        fail(name, "old-style run-length encoding is not read");
+        DrawingImageError::fail(name, "old-style run-length encoding is not read",
+                                DrawingError::Code::unsupported);
       }
       std::copy(data + at, data + at + width * 4, row.begin());
       at += width * 4;
     }
     // "+Y" files store the bottom row first.
     const size_t target = yAxis[0] == '+' ? height - 1 - y : y;
-    float* out = rgb.data() + target * width * 3;
+    DrawingLinearRgb* out = light.pixels.data() + target * width;
     for (size_t x = 0; x < width; ++x) {
-      fromRgbe(&row[x * 4], out + x * 3);
+      float rgb[3];
+      fromRgbe(&row[x * 4], rgb);
       if (exposure != 1) {
-        for (int c = 0; c < 3; ++c) out[x * 3 + c] *= scale;
+        for (float& value : rgb) value *= scale;
       }
+      out[x] = {rgb[0], rgb[1], rgb[2]};
     }
   }
-  return rgb;
+  return light;
 }

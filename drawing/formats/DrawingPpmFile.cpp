@@ -9,20 +9,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
 #include <vector>
 
-#include "DrawingFilePath.h"
+#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
+#include "DrawingImageSize.h"
 
 namespace {
 
-[[noreturn]] void fail(const std::string& name, const std::string& reason) {
-  throw DrawingImageError(name, reason);
-}
-
 void checkDimensions(const std::string& name, unsigned long long width, unsigned long long height) {
-  DrawingImageFile::checkSize(name, width, height);
+  DrawingImageSize::check(name, width, height);
 }
 
 // Red, green and blue bytes of `count` packed pixels, in that order, into `out`.
@@ -43,14 +39,16 @@ class PpmHeader {
 
   unsigned long long number(const char* what) {
     skipSpaceAndComments();
-    if (at_ >= bytes_.size()) fail(name_, std::string("the header ends before the ") + what);
+    if (at_ >= bytes_.size())
+      DrawingImageError::fail(name_, std::string("the header ends before the ") + what);
     if (bytes_[at_] < '0' || bytes_[at_] > '9') {
-      fail(name_, std::string("the ") + what + " is not a number");
+      DrawingImageError::fail(name_, std::string("the ") + what + " is not a number");
     }
     unsigned long long value = 0;
     while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
       value = value * 10 + static_cast<unsigned long long>(bytes_[at_] - '0');
-      if (value > 0xFFFFFFFFull) fail(name_, std::string("the ") + what + " is too large");
+      if (value > 0xFFFFFFFFull)
+        DrawingImageError::fail(name_, std::string("the ") + what + " is too large");
       ++at_;
     }
     return value;
@@ -58,7 +56,7 @@ class PpmHeader {
   // After the last header field: exactly one whitespace character, then the raster.
   size_t rasterStart() {
     if (at_ >= bytes_.size() || !isSpace(bytes_[at_])) {
-      fail(name_, "no whitespace after the header");
+      DrawingImageError::fail(name_, "no whitespace after the header");
     }
     return at_ + 1;
   }
@@ -129,14 +127,15 @@ void widenRgb(const unsigned char* in, uint32_t* out, size_t count) {
   widenRgbScalar(in, out, count);
 }
 
-DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& name) {
+DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) {
   const bool binary = bytes[1] == '6';
   PpmHeader header(bytes, name);
   const unsigned long long width = header.number("width");
   const unsigned long long height = header.number("height");
   const unsigned long long maxval = header.number("maximum value");
   checkDimensions(name, width, height);
-  if (maxval < 1 || maxval > 65535) fail(name, "the maximum value is not between 1 and 65535");
+  if (maxval < 1 || maxval > 65535)
+    DrawingImageError::fail(name, "the maximum value is not between 1 and 65535");
   const size_t count = static_cast<size_t>(width * height);
   const size_t start = binary ? header.rasterStart() : header.position();
   const size_t sampleBytes = maxval < 256 ? 1 : 2;
@@ -144,11 +143,11 @@ DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& 
   // pixel in P6, and in P3 at least a separator and a digit a sample.
   const size_t available = bytes.size() - start;
   if ((binary && available / 3 / sampleBytes < count) || (!binary && available / 6 < count)) {
-    fail(name, "the file ends before the raster does");
+    DrawingImageError::fail(name, "the file ends before the raster does");
   }
 
-  DrawingImageFile::Pixels image{static_cast<size_t>(width), static_cast<size_t>(height),
-                                 std::vector<uint32_t>(count)};
+  DrawingImagePixels image{static_cast<size_t>(width), static_cast<size_t>(height),
+                           std::vector<uint32_t>(count)};
   const unsigned max = static_cast<unsigned>(maxval);
   uint32_t* out = image.pixels.data();
   if (binary && max == 255) {
@@ -166,7 +165,7 @@ DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& 
       } else {
         value = static_cast<unsigned>(header.number("sample"));
       }
-      if (value > max) fail(name, "a sample is above the maximum value");
+      if (value > max) DrawingImageError::fail(name, "a sample is above the maximum value");
       pixel |= scaleSample(value, max) << shift;
     }
     out[i] = pixel;
@@ -176,27 +175,29 @@ DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& 
 
 }  // namespace
 
-bool DrawingPpmFile::save(const DrawingImageFile::View& frame, const std::string& filename) {
-  if (!DrawingImageFile::savable(frame)) return false;
-  std::ofstream out(DrawingFilePath::of(filename), std::ios::out | std::ios::binary);
-  if (!out) return false;
-  out << "P6\n"
-      << frame.width << " " << frame.height << "\n"
-      << "255\n";
+bool DrawingPpmFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
+  if (!DrawingImageSize::savable(frame)) return false;
+  DrawingByteSink out = DrawingByteSink::toFile(filename);
+  out.write("P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n");
   // Pixels are converted to red, green, blue triples through a bounded staging buffer, so the
   // raster goes out in large writes without an image-sized copy of the frame.
   constexpr size_t kPixelsPerChunk = 64 * 1024 / 3;
-  std::array<char, kPixelsPerChunk * 3> staging;
-  for (size_t start = 0; start < frame.count && out; start += kPixelsPerChunk) {
-    const size_t n = std::min(frame.count - start, kPixelsPerChunk);
-    toRgb(frame.pixels + start, n, reinterpret_cast<unsigned char*>(staging.data()));
-    out.write(staging.data(), static_cast<std::streamsize>(n * 3));
+  std::array<unsigned char, kPixelsPerChunk * 3> staging;
+  // Contiguous rows go as one run.
+  const bool contiguous = frame.stride == frame.width;
+  const size_t runs = contiguous ? 1 : frame.height;
+  const size_t runLength = contiguous ? frame.width * frame.height : frame.width;
+  for (size_t y = 0; y < runs && out.ok(); ++y) {
+    for (size_t start = 0; start < runLength && out.ok(); start += kPixelsPerChunk) {
+      const size_t n = std::min(runLength - start, kPixelsPerChunk);
+      toRgb(frame.row(y) + start, n, staging.data());
+      out.write(staging.data(), n * 3);
+    }
   }
-  out.close();
-  return !out.fail();
+  return out.finish();
 }
 
-DrawingImageFile::Pixels DrawingPpmFile::decode(const std::string& bytes, const std::string& name) {
+DrawingImagePixels DrawingPpmFile::decode(const std::string& bytes, const std::string& name) {
   return decodeAny(bytes, name);
 }
 
@@ -206,8 +207,10 @@ DrawingImageFile::Pixels DrawingPpmFile::decode(const std::string& bytes, const 
 // takes it then.
 // `head` receives the first block of the file, which the caller reads on from when this returns
 // false.
-bool DrawingPpmFile::readDirect(std::FILE* file, const std::string& name,
-                                DrawingImageFile::Pixels& image, std::string& head) {
+bool DrawingPpmFile::readDirect(DrawingFileBytes& source, DrawingImagePixels& image,
+                                std::string& head) {
+  std::FILE* file = source.file();
+  const std::string& name = source.name();
   head.resize(4096);
   head.resize(std::fread(head.data(), 1, head.size(), file));
   if (head.size() < 2 || head[0] != 'P' || head[1] != '6') return false;
@@ -228,7 +231,7 @@ bool DrawingPpmFile::readDirect(std::FILE* file, const std::string& name,
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (static_cast<unsigned long long>(info.st_size) < start + 3ull * count) {
-    fail(name, "the file ends before the raster does");
+    DrawingImageError::fail(name, "the file ends before the raster does");
   }
   image.width = static_cast<size_t>(width);
   image.height = static_cast<size_t>(height);
@@ -240,7 +243,7 @@ bool DrawingPpmFile::readDirect(std::FILE* file, const std::string& name,
   const size_t inHead = std::min(head.size() - start, 3 * count);
   std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(start), inHead, raster);
   if (std::fread(raster + inHead, 1, 3 * count - inHead, file) != 3 * count - inHead) {
-    fail(name, "the file ends before the raster does");
+    DrawingImageError::fail(name, "the file ends before the raster does");
   }
   widenRgb(raster, image.pixels.data(), count);
   return true;

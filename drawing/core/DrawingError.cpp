@@ -1,9 +1,10 @@
-#include "DrawingModelError.h"
+#include "DrawingError.h"
 
-DrawingModelError::DrawingModelError(const std::string& file, size_t line,
-                                     const std::string& reason)
+DrawingError::DrawingError(Code code, const std::string& file, size_t line,
+                           const std::string& reason)
     : std::runtime_error(file + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " +
                          reason),
+      code_(code),
       file_(file),
       line_(line),
       reason_(reason) {}

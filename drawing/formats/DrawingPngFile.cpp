@@ -4,31 +4,23 @@
 #include <spng.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
 
-#include "DrawingFilePath.h"
+#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
+#include "DrawingImageSize.h"
 #include "DrawingPngEncoder.h"
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
 struct SpngFree {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 using SpngContext = std::unique_ptr<spng_ctx, SpngFree>;
 
-[[noreturn]] void fail(const std::string& name, const std::string& reason) {
-  throw DrawingImageError(name, reason);
-}
-
 void checkDimensions(const std::string& name, unsigned long long width, unsigned long long height) {
-  DrawingImageFile::checkSize(name, width, height);
+  DrawingImageSize::check(name, width, height);
 }
 
 // Deflate expands at most about 1032 to 1, so a PNG file can hold no more than this many bytes
@@ -47,43 +39,46 @@ uint32_t bigEndian(const std::string& bytes, size_t at) {
 // reading at the end of the image data, and never sees a damaged last chunk or a missing end).
 void checkPngChunks(const std::string& bytes, const std::string& name) {
   for (size_t at = 8;;) {
-    if (bytes.size() - at < 12) fail(name, "the file ends before its end chunk (IEND)");
+    if (bytes.size() - at < 12)
+      DrawingImageError::fail(name, "the file ends before its end chunk (IEND)");
     const uint32_t length = bigEndian(bytes, at);
     if (length > 0x7FFFFFFFu || bytes.size() - at - 12 < length) {
-      fail(name, "the file ends inside a chunk");
+      DrawingImageError::fail(name, "the file ends inside a chunk");
     }
     const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data()) + at + 4;
     const uint32_t stored = bigEndian(bytes, at + 8 + length);
     if (static_cast<uint32_t>(libdeflate_crc32(0, chunk, length + 4)) != stored) {
-      fail(name, "the checksum of chunk " + bytes.substr(at + 4, 4) + " is wrong");
+      DrawingImageError::fail(name,
+                              "the checksum of chunk " + bytes.substr(at + 4, 4) + " is wrong");
     }
     if (bytes.compare(at + 4, 4, "IEND") == 0) return;
     at += 12 + length;
   }
 }
 
-DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& name) {
+DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) {
   SpngContext context(spng_ctx_new(0));
-  if (!context) fail(name, "out of memory");
+  if (!context) DrawingImageError::fail(name, "out of memory", DrawingError::Code::outOfMemory);
   spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
   // Ancillary chunks are bounded too (text, profiles): 64 MiB each, 256 MiB in all.
   spng_set_chunk_limits(context.get(), 64u << 20, 256u << 20);
   spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
   spng_ihdr ihdr{};
-  if (const int error = spng_get_ihdr(context.get(), &ihdr)) fail(name, spng_strerror(error));
+  if (const int error = spng_get_ihdr(context.get(), &ihdr))
+    DrawingImageError::fail(name, spng_strerror(error));
   checkDimensions(name, ihdr.width, ihdr.height);
   const unsigned long long count = 1ull * ihdr.width * ihdr.height;
   if (count * 4 > kMaxInflation * bytes.size() + 4096) {
-    fail(name, "the file is too small for the raster its header announces");
+    DrawingImageError::fail(name, "the file is too small for the raster its header announces");
   }
   checkPngChunks(bytes, name);
-  DrawingImageFile::Pixels image{ihdr.width, ihdr.height,
-                                 std::vector<uint32_t>(static_cast<size_t>(count))};
+  DrawingImagePixels image{ihdr.width, ihdr.height,
+                           std::vector<uint32_t>(static_cast<size_t>(count))};
   // Decoded as red, green, blue, alpha bytes straight into the frame's memory, then turned into
   // packed pixels in place.
   if (const int error = spng_decode_image(context.get(), image.pixels.data(), count * 4,
                                           SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-    fail(name, spng_strerror(error));
+    DrawingImageError::fail(name, spng_strerror(error));
   }
   for (uint32_t& pixel : image.pixels) {
     unsigned char rgba[4];
@@ -95,17 +90,18 @@ DrawingImageFile::Pixels decodeAny(const std::string& bytes, const std::string& 
 
 }  // namespace
 
-bool DrawingPngFile::save(const DrawingImageFile::View& frame, const std::string& filename) {
-  if (!DrawingImageFile::savable(frame)) return false;
-  const std::vector<unsigned char> png =
-      DrawingPngEncoder::encode(frame.pixels, frame.width, frame.height);
-  if (png.empty()) return false;
-  std::unique_ptr<std::FILE, FileCloser> file(DrawingFilePath::open(filename, "wb"));
-  if (!file) return false;
-  const bool written = std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
-  return std::fclose(file.release()) == 0 && written;
+bool DrawingPngFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
+  if (!DrawingImageSize::savable(frame)) return false;
+  // Encoded before the file is opened: a frame that cannot be encoded leaves the file untouched.
+  return DrawingByteSink::guard([&] {
+    const std::vector<unsigned char> png = DrawingPngEncoder::encode(frame);
+    if (png.empty()) return false;
+    DrawingByteSink file = DrawingByteSink::toFile(filename);
+    file.write(png.data(), png.size());
+    return file.finish();
+  });
 }
 
-DrawingImageFile::Pixels DrawingPngFile::decode(const std::string& bytes, const std::string& name) {
+DrawingImagePixels DrawingPngFile::decode(const std::string& bytes, const std::string& name) {
   return decodeAny(bytes, name);
 }

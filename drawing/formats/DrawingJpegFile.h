@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "DrawingImageFile.h"
+#include "DrawingPixelView.h"
 
 class DrawingJpegFile {
  public:
   // True when the bytes start as a JPEG file does (FF D8 FF).
   static bool looksLikeJpeg(const std::string& bytes);
   // Throws DrawingImageError naming `name` and the reason.
-  static DrawingImageFile::Pixels decode(const std::string& bytes, const std::string& name);
+  static DrawingImagePixels decode(const std::string& bytes, const std::string& name);
 };

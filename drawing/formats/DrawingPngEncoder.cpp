@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <queue>
 #include <thread>
 #include <utility>
@@ -568,6 +570,7 @@ struct Image {
   const uint32_t* pixels;
   size_t width;
   size_t height;
+  size_t stride;
 };
 
 // Loads row y as RGB bytes into rows.current, and row y − 1 (zeros above the first) into
@@ -577,9 +580,9 @@ DRAWING_INLINE void loadRows(const Image& image, size_t y, RowBuffers& rows) {
   if (y == 0) {
     std::fill(rows.previous.begin(), rows.previous.begin() + static_cast<std::ptrdiff_t>(n), 0);
   } else {
-    toRgb(image.pixels + (y - 1) * image.width, image.width, rows.previous.data());
+    toRgb(image.pixels + (y - 1) * image.stride, image.width, rows.previous.data());
   }
-  toRgb(image.pixels + y * image.width, image.width, rows.current.data());
+  toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
 }
 
 // Symbol frequencies from a sample of rows (every row of a small image), each symbol counted at
@@ -619,7 +622,7 @@ DRAWING_INLINE uint32_t encodeBand(const Image& image, const Table& table, size_
       loadRows(image, y, rows);
     } else {
       std::swap(rows.current, rows.previous);
-      toRgb(image.pixels + y * image.width, image.width, rows.current.data());
+      toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
     }
     const size_t filter = filterRow<kAvx2>(rows, n);
     const unsigned char* filtered = rows.filtered.data() + filter * rows.stride;
@@ -679,15 +682,25 @@ void putChunk(std::vector<unsigned char>& png, const char* type, const unsigned 
 
 }  // namespace
 
-bool DrawingPngEncoder::usesAvx2() {
-  return haveAvx2();
+std::vector<unsigned char> DrawingPngEncoder::encode(const DrawingPixelReadView& view,
+                                                     unsigned threads, Path path) {
+  try {
+    return encodeOrThrow(view, threads, path);
+  } catch (const std::bad_alloc&) {
+    return {};
+  }
 }
 
-std::vector<unsigned char> DrawingPngEncoder::encode(const uint32_t* pixels, size_t width,
-                                                     size_t height, unsigned threads, Path path) {
+std::vector<unsigned char> DrawingPngEncoder::encodeOrThrow(const DrawingPixelReadView& view,
+                                                            unsigned threads, Path path) {
   constexpr size_t kLargest = 0x7FFFFFFF;
-  if (width == 0 || height == 0 || width > kLargest || height > kLargest) return {};
-  const Image image{pixels, width, height};
+  const size_t width = view.width;
+  const size_t height = view.height;
+  if (width == 0 || height == 0 || width > kLargest || height > kLargest || view.stride < width ||
+      view.pixels == nullptr) {
+    return {};
+  }
+  const Image image{view.pixels, width, height, view.stride};
   const bool avx2 = path == Path::Fastest && haveAvx2();
 #if DRAWING_HAVE_AVX2_PATH
   const auto sample = avx2 ? sampleFrequenciesAvx2 : sampleFrequenciesPortable;
@@ -707,14 +720,30 @@ std::vector<unsigned char> DrawingPngEncoder::encode(const uint32_t* pixels, siz
   std::vector<size_t> starts(bands + 1);
   for (size_t b = 0; b <= bands; ++b) starts[b] = height * b / bands;
   {
-    std::vector<std::thread> workers;
-    for (size_t b = 1; b < bands; ++b) {
-      workers.emplace_back([&, b] {
+    // Running out of memory in any band (on a worker or here) is carried out of the band and
+    // rethrown once every started worker has been joined.
+    std::vector<char> outOfMemory(bands, 0);
+    const auto encodeOne = [&](size_t b) noexcept {
+      try {
         adlers[b] = band(image, table, starts[b], starts[b + 1], b + 1 == bands, deflated[b]);
-      });
+      } catch (const std::bad_alloc&) {
+        outOfMemory[b] = 1;
+      }
+    };
+    std::vector<std::thread> workers;
+    workers.reserve(bands);
+    for (size_t b = 1; b < bands; ++b) {
+      try {
+        workers.emplace_back(encodeOne, b);
+      } catch (const std::exception&) {
+        encodeOne(b);  // no thread to be had: this band on the calling thread
+      }
     }
-    adlers[0] = band(image, table, starts[0], starts[1], bands == 1, deflated[0]);
+    encodeOne(0);
     for (std::thread& worker : workers) worker.join();
+    for (const char failed : outOfMemory) {
+      if (failed) throw std::bad_alloc();
+    }
   }
   uint32_t adler = adlers[0];
   const size_t rowBytes = width * 3 + 1;

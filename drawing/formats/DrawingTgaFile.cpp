@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "DrawingImageError.h"
+#include "DrawingImageSize.h"
 
 namespace {
 
@@ -76,11 +77,11 @@ bool DrawingTgaFile::looksLikeTga(const std::string& bytes) {
   return isColourDepth(header.depth) && (header.descriptor & 0xC0) == 0;
 }
 
-DrawingImageFile::Pixels DrawingTgaFile::decode(const std::string& bytes, const std::string& name) {
-  const auto fail = [&name](const std::string& reason) { throw DrawingImageError(name, reason); };
+DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::string& name) {
+  const auto fail = [&name](const std::string& reason) { DrawingImageError::fail(name, reason); };
   if (!looksLikeTga(bytes)) fail("not a TGA file this reader knows");
   const Header header(bytes);
-  if (header.width == 0 || header.height == 0) fail("the image has no pixels");
+  DrawingImageSize::check(name, header.width, header.height);
   const size_t count = size_t{header.width} * header.height;
   const bool alpha = header.alphaBits() > 0;
   size_t at = kHeaderBytes + header.idLength;
@@ -141,7 +142,7 @@ DrawingImageFile::Pixels DrawingTgaFile::decode(const std::string& bytes, const 
       at += needed;
     }
   }
-  DrawingImageFile::Pixels image{header.width, header.height, std::vector<uint32_t>(count)};
+  DrawingImagePixels image{header.width, header.height, std::vector<uint32_t>(count)};
   const bool fromTop = (header.descriptor & 0x20) != 0, fromRight = (header.descriptor & 0x10) != 0;
   for (size_t row = 0; row < header.height; ++row) {
     const size_t y = fromTop ? row : header.height - 1 - row;

@@ -10,13 +10,13 @@
 
 #include <string>
 
-#include "DrawingImageFile.h"
+#include "DrawingPixelView.h"
 
 class DrawingBmpFile {
  public:
   // Has SDL write the frame as a 32-bit BMP with its alpha; creates or replaces `filename`; true
   // when the whole file was written.
-  static bool save(const DrawingImageFile::View& frame, const std::string& filename);
+  static bool save(const DrawingPixelReadView& frame, const std::string& filename);
   // Throws DrawingImageError naming `name` and the reason.
-  static DrawingImageFile::Pixels decode(const std::string& bytes, const std::string& name);
+  static DrawingImagePixels decode(const std::string& bytes, const std::string& name);
 };

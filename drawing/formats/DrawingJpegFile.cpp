@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "DrawingImageError.h"
+#include "DrawingImageSize.h"
 
 namespace {
 
@@ -44,7 +45,8 @@ constexpr unsigned long long kMaxPixelsPerByte = 4096;
 
 // Decodes into `image`; an empty string on success, else the reason. No C++ object is made or
 // destroyed between setjmp and a jump back to it: `image` lives in the caller.
-std::string decodeInto(const std::string& bytes, DrawingImageFile::Pixels& image) {
+std::string decodeInto(const std::string& bytes, DrawingImagePixels& image,
+                       DrawingError::Code& code) {
   jpeg_decompress_struct decoder{};
   ErrorManager errors{};
   decoder.err = jpeg_std_error(&errors.base);
@@ -63,8 +65,9 @@ std::string decodeInto(const std::string& bytes, DrawingImageFile::Pixels& image
     jpeg_destroy_decompress(&decoder);
     return "the image has no pixels";
   }
-  if (width * height > DrawingImageFile::kMaxPixels) {
+  if (width * height > DrawingImageSize::kMaxPixels) {
     jpeg_destroy_decompress(&decoder);
+    code = DrawingError::Code::tooLarge;
     return "the image is too large (" + std::to_string(width) + " x " + std::to_string(height) +
            " pixels; at most 2147483647 pixels)";
   }
@@ -74,6 +77,7 @@ std::string decodeInto(const std::string& bytes, DrawingImageFile::Pixels& image
   }
   if (decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK) {
     jpeg_destroy_decompress(&decoder);
+    code = DrawingError::Code::unsupported;
     return "CMYK JPEG files are not read";
   }
   // Blue, green, red, alpha bytes: on a little-endian machine, packed 0xAARRGGBB pixels.
@@ -101,11 +105,11 @@ bool DrawingJpegFile::looksLikeJpeg(const std::string& bytes) {
          static_cast<unsigned char>(bytes[2]) == 0xFF;
 }
 
-DrawingImageFile::Pixels DrawingJpegFile::decode(const std::string& bytes,
-                                                 const std::string& name) {
+DrawingImagePixels DrawingJpegFile::decode(const std::string& bytes, const std::string& name) {
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are read as BGRA bytes");
-  DrawingImageFile::Pixels image;
-  const std::string failure = decodeInto(bytes, image);
-  if (!failure.empty()) throw DrawingImageError(name, failure);
+  DrawingImagePixels image;
+  DrawingError::Code code = DrawingError::Code::malformed;
+  const std::string failure = decodeInto(bytes, image, code);
+  if (!failure.empty()) DrawingImageError::fail(name, failure, code);
   return image;
 }

@@ -12,16 +12,19 @@
 #include <cstdint>
 #include <vector>
 
+#include "DrawingPixelView.h"
+
 class DrawingPngEncoder {
  public:
   enum class Path { Fastest, Portable };
 
-  // The PNG file's bytes for width × height packed 0xAARRGGBB pixels, row by row from the top.
-  // `threads` (1 or more) encode bands of rows side by side. Width and height must be 1 to
-  // 2^31 − 1; an empty vector is returned otherwise.
-  static std::vector<unsigned char> encode(const uint32_t* pixels, size_t width, size_t height,
-                                           unsigned threads = 1, Path path = Path::Fastest);
+  // The PNG file's bytes for a view of packed 0xAARRGGBB pixels. `threads` (1 or more) encode
+  // bands of rows side by side. Width and height must be 1 to 2^31 − 1; an empty vector is
+  // returned otherwise, and when memory runs out (on any of the threads). Never throws.
+  static std::vector<unsigned char> encode(const DrawingPixelReadView& view, unsigned threads = 1,
+                                           Path path = Path::Fastest);
 
-  // True when the fastest path uses AVX2 on this processor.
-  static bool usesAvx2();
+ private:
+  static std::vector<unsigned char> encodeOrThrow(const DrawingPixelReadView& view,
+                                                  unsigned threads, Path path);
 };

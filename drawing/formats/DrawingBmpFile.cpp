@@ -9,7 +9,9 @@
 
 #include <SDL.h>
 
+#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
+#include "DrawingImageSize.h"
 
 namespace {
 
@@ -44,7 +46,7 @@ class Reader {
   Reader(const std::string& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
 
   [[noreturn]] void fail(const std::string& reason) const {
-    throw DrawingImageError(name_, reason);
+    DrawingImageError::fail(name_, reason);
   }
   bool has(size_t at, size_t size) const {
     return at <= bytes_.size() && size <= bytes_.size() - at;
@@ -66,7 +68,7 @@ class Reader {
 
 }  // namespace
 
-DrawingImageFile::Pixels DrawingBmpFile::decode(const std::string& bytes, const std::string& name) {
+DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::string& name) {
   const Reader in(bytes, name);
   if (bytes.size() < 26) in.fail("the file ends inside the BMP header");
   const uint32_t dataOffset = in.read(10, 4);
@@ -102,11 +104,7 @@ DrawingImageFile::Pixels DrawingBmpFile::decode(const std::string& bytes, const 
   const bool topDown = height < 0;
   const unsigned long long w = static_cast<unsigned long long>(width);
   const unsigned long long h = static_cast<unsigned long long>(std::llabs(height));
-  if (w > DrawingImageFile::kMaxPixels || h > DrawingImageFile::kMaxPixels ||
-      w * h > DrawingImageFile::kMaxPixels) {
-    in.fail("the image is too large (" + std::to_string(w) + " x " + std::to_string(h) +
-            " pixels; at most 2147483647 pixels)");
-  }
+  DrawingImageSize::check(name, w, h);
   const bool rle = compression == kRle8 || compression == kRle4;
   if (compression != kRgb && !rle && compression != kBitfields && compression != kAlphaBitfields) {
     in.fail("BMP compression " + std::to_string(compression) + " is not read");
@@ -153,8 +151,8 @@ DrawingImageFile::Pixels DrawingBmpFile::decode(const std::string& bytes, const 
     in.fail("the file ends before the raster does");
   }
 
-  DrawingImageFile::Pixels image{static_cast<size_t>(w), static_cast<size_t>(h),
-                                 std::vector<uint32_t>(static_cast<size_t>(w * h), 0)};
+  DrawingImagePixels image{static_cast<size_t>(w), static_cast<size_t>(h),
+                           std::vector<uint32_t>(static_cast<size_t>(w * h), 0)};
   const auto put = [&](size_t x, size_t row, uint32_t pixel) {
     const size_t y = topDown ? row : image.height - 1 - row;
     image.pixels[y * image.width + x] = pixel;
@@ -269,22 +267,54 @@ DrawingImageFile::Pixels DrawingBmpFile::decode(const std::string& bytes, const 
   return image;
 }
 
-bool DrawingBmpFile::save(const DrawingImageFile::View& frame, const std::string& filename) {
-  if (!DrawingImageFile::savable(frame)) return false;
+namespace {
+
+// SDL writes through a stream; this one hands its bytes to a sink (SDL seeks back to patch the
+// header's sizes, which the sink allows within what it has written).
+SDL_RWops* streamInto(DrawingByteSink& sink) {
+  SDL_RWops* stream = SDL_AllocRW();
+  if (stream == nullptr) return nullptr;
+  stream->type = SDL_RWOPS_UNKNOWN;
+  stream->hidden.unknown.data1 = &sink;
+  stream->size = [](SDL_RWops* self) -> Sint64 {
+    (void)self;
+    return -1;
+  };
+  stream->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+    auto* out = static_cast<DrawingByteSink*>(self->hidden.unknown.data1);
+    const Sint64 base = whence == RW_SEEK_CUR ? static_cast<Sint64>(out->position()) : 0;
+    if (whence == RW_SEEK_END || base + offset < 0) return -1;
+    if (!out->seek(static_cast<size_t>(base + offset))) return -1;
+    return static_cast<Sint64>(out->position());
+  };
+  stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+  stream->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+    auto* out = static_cast<DrawingByteSink*>(self->hidden.unknown.data1);
+    return out->write(data, size * count) ? count : 0;
+  };
+  stream->close = [](SDL_RWops* self) -> int {
+    SDL_FreeRW(self);
+    return 0;
+  };
+  return stream;
+}
+
+}  // namespace
+
+bool DrawingBmpFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
+  if (!DrawingImageSize::savable(frame)) return false;
   // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
   // the file is opened, so a surface failure leaves any existing file untouched.
   const int w = static_cast<int>(frame.width);
   const int h = static_cast<int>(frame.height);
-  SDL_Surface* surface =
-      SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(frame.pixels), w, h, 32, w * 4, 0x00FF0000,
-                               0x0000FF00, 0x000000FF, 0xFF000000);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(frame.pixels), w, h, 32,
+                                                  static_cast<int>(frame.stride * 4), 0x00FF0000,
+                                                  0x0000FF00, 0x000000FF, 0xFF000000);
   if (surface == nullptr) return false;
-  SDL_RWops* stream = SDL_RWFromFile(filename.c_str(), "wb");
-  bool saved = false;
-  if (stream != nullptr) {
-    // The 1 hands the stream to SDL, which closes it also after an error.
-    saved = SDL_SaveBMP_RW(surface, stream, 1) == 0;
-  }
+  DrawingByteSink sink = DrawingByteSink::toFile(filename);
+  SDL_RWops* stream = sink.ok() ? streamInto(sink) : nullptr;
+  // The 1 hands the stream to SDL, which closes it also after an error.
+  const bool saved = stream != nullptr && SDL_SaveBMP_RW(surface, stream, 1) == 0;
   SDL_FreeSurface(surface);
-  return saved;
+  return sink.finish() && saved;
 }

@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "DrawingImageFile.h"
+#include "DrawingPixelView.h"
 
 class DrawingPngFile {
  public:
   // Creates or replaces `filename`; true when the whole file was written and closed.
-  static bool save(const DrawingImageFile::View& frame, const std::string& filename);
+  static bool save(const DrawingPixelReadView& frame, const std::string& filename);
   // Throws DrawingImageError naming `name` and the reason.
-  static DrawingImageFile::Pixels decode(const std::string& bytes, const std::string& name);
+  static DrawingImagePixels decode(const std::string& bytes, const std::string& name);
 };

@@ -6,24 +6,25 @@
 // encoded, top-down or bottom-up, with EXPOSURE lines applied. A value read from an RGBE file
 // and saved again is the same value: a round trip through the library is exact.
 
-#include <cstddef>
 #include <string>
-#include <vector>
+
+#include "DrawingPixelView.h"
 
 class DrawingHdrFile {
  public:
-  // `rgb` holds width × height × 3 floats, rows from the top; negative and NaN values are
-  // written as 0, values above 1e38 as 1e38. Creates or replaces `filename`; true when the whole
-  // file was written and closed (false, and no file, without pixels).
-  static bool save(const float* rgb, size_t width, size_t height, const std::string& filename);
-  // Three floats a pixel, rows from the top; throws DrawingImageError naming `name` and the
-  // reason.
-  static std::vector<float> decode(const std::string& bytes, const std::string& name, size_t& width,
-                                   size_t& height);
+  // Negative and NaN values are written as 0, values above 1e38 as 1e38. Creates or replaces
+  // `filename`; true when the whole file was written and closed (false, and no file, without
+  // pixels).
+  static bool save(const DrawingLightView& light, const std::string& filename);
+  // Throws DrawingImageError naming `name` and the reason.
+  static DrawingLightPixels decode(const std::string& bytes, const std::string& name);
   static bool looksLikeHdr(const std::string& bytes);
 
   // One pixel to and from RGBE: a byte each of red, green and blue mantissa and a shared
   // exponent (value = mantissa × 2^(exponent − 136); exponent 0 is black).
   static void toRgbe(const float* rgb, unsigned char* rgbe);
   static void fromRgbe(const unsigned char* rgbe, float* rgb);
+
+ private:
+  static bool saveOrThrow(const DrawingLightView& light, const std::string& filename);
 };
