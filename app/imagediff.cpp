@@ -53,7 +53,7 @@ std::vector<std::string> arguments(int argc, char* argv[]) {
   std::exit(2);
 }
 
-unsigned long long count(const char* text) {
+unsigned long long countArgument(const char* text) {
   char* end = nullptr;
   errno = 0;
   const unsigned long long value = std::strtoull(text, &end, 10);
@@ -72,9 +72,9 @@ int main(int argc, char* argv[]) {
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (arg == "--tolerance" && i + 1 < args.size()) {
-      tolerance = count(args[++i].c_str());
+      tolerance = countArgument(args[++i].c_str());
     } else if (arg == "--max-differing" && i + 1 < args.size()) {
-      maxDiffering = count(args[++i].c_str());
+      maxDiffering = countArgument(args[++i].c_str());
     } else if (arg == "--diff" && i + 1 < args.size()) {
       diffPath = args[++i];
     } else if (arg.rfind("--", 0) != 0 && fileCount < 2) {

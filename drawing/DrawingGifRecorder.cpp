@@ -9,8 +9,8 @@
 #include <new>
 #include <utility>
 
+#include "DrawingByteSink.h"
 #include "DrawingExitFinisher.h"
-#include "DrawingFilePath.h"
 
 namespace {
 
@@ -19,8 +19,8 @@ constexpr size_t kMostWaiting = 3;
 constexpr int kShortestDelay = 2;
 
 int writeToFile(GifFileType* gif, const GifByteType* bytes, int length) {
-  return static_cast<int>(
-      std::fwrite(bytes, 1, static_cast<size_t>(length), static_cast<std::FILE*>(gif->UserData)));
+  auto* file = static_cast<DrawingByteSink*>(gif->UserData);
+  return file->write(bytes, static_cast<size_t>(length)) ? length : 0;
 }
 
 long centiseconds(double seconds) {
@@ -42,6 +42,8 @@ ColorMapObject* colourMap(const std::vector<uint32_t>& palette) {
 }
 
 }  // namespace
+
+DrawingGifRecorder::DrawingGifRecorder() = default;
 
 DrawingGifRecorder::~DrawingGifRecorder() {
   finish();
@@ -75,13 +77,17 @@ bool DrawingGifRecorder::start(const std::string& path, size_t width, size_t hei
   if (options.colours < 2 || options.colours > 256) {
     return fail("a GIF palette has 2 to 256 colours, not " + std::to_string(options.colours));
   }
-  file_ = DrawingFilePath::open(path, "wb");
-  if (file_ == nullptr) return fail("cannot create " + path + ": " + std::strerror(errno));
   try {
+    file_ = std::make_unique<DrawingByteSink>(DrawingByteSink::toFile(path));
+    if (!file_->ok()) {
+      const int error = file_->openError();
+      file_.reset();
+      return fail("cannot create " + path + ": " + std::strerror(error));
+    }
     canvas_.assign(width * height, 0);
   } catch (const std::bad_alloc&) {
-    std::fclose(file_);
-    file_ = nullptr;
+    if (file_) file_->close();
+    file_.reset();
     return fail("out of memory");
   }
   started_ = std::chrono::steady_clock::now();
@@ -191,15 +197,15 @@ void DrawingGifRecorder::work() {
   int error = 0;
   const bool closed = gif_ == nullptr || EGifCloseFile(gif_, &error) == GIF_OK;
   gif_ = nullptr;
-  const bool fileClosed = std::fclose(file_) == 0;
-  file_ = nullptr;
+  const bool fileClosed = file_->close();
+  file_.reset();
   if (!closed || !fileClosed) fail("could not write " + path_);
   if (!anyEncoded_ && ok) fail("no frame was recorded into " + path_);
 }
 
 bool DrawingGifRecorder::writeHeader(const std::vector<uint32_t>* globalPalette) {
   int error = 0;
-  gif_ = EGifOpen(file_, writeToFile, &error);
+  gif_ = EGifOpen(file_.get(), writeToFile, &error);
   if (gif_ == nullptr) return false;
   EGifSetGifVersion(gif_, true);
   ColorMapObject* map = globalPalette != nullptr ? colourMap(*globalPalette) : nullptr;

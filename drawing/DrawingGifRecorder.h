@@ -16,8 +16,8 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -27,6 +27,8 @@
 #include "DrawingPixelView.h"
 
 struct GifFileType;
+
+class DrawingByteSink;
 
 class DrawingGifRecorder {
  public:
@@ -38,7 +40,7 @@ class DrawingGifRecorder {
     int loops = 0;      // times the animation plays after the first; 0 forever
   };
 
-  DrawingGifRecorder() = default;
+  DrawingGifRecorder();
   DrawingGifRecorder(const DrawingGifRecorder&) = delete;
   DrawingGifRecorder& operator=(const DrawingGifRecorder&) = delete;
   // Finishes the file.
@@ -81,7 +83,7 @@ class DrawingGifRecorder {
   std::string error_;
 
   // The worker's own.
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<DrawingByteSink> file_;
   GifFileType* gif_ = nullptr;
   DrawingPaletteQuantiser quantiser_;
   std::vector<uint32_t> shared_;  // the shared palette, once chosen

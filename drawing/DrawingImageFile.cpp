@@ -26,8 +26,8 @@ auto guarded(const std::string& name, Read read) -> decltype(read()) {
   try {
     return read();
   } catch (const std::bad_alloc&) {
-    DrawingImageError::fail(name, "not enough memory to read the image",
-                            DrawingError::Code::outOfMemory);
+    DrawingImageError::reject(name, "not enough memory to read the image",
+                              DrawingError::Code::outOfMemory);
   }
 }
 
@@ -108,8 +108,8 @@ DrawingImagePixels DrawingImageFile::decode(const std::string& bytes, const std:
     if (DrawingJpegFile::looksLikeJpeg(bytes)) return DrawingJpegFile::decode(bytes, name);
     // TGA has no signature: it is tried last, when its header is plausible.
     if (DrawingTgaFile::looksLikeTga(bytes)) return DrawingTgaFile::decode(bytes, name);
-    DrawingImageError::fail(name, "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file",
-                            DrawingError::Code::unknownFormat);
+    DrawingImageError::reject(name, "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file",
+                              DrawingError::Code::unknownFormat);
   });
 }
 
@@ -128,8 +128,8 @@ DrawingLightPixels DrawingImageFile::decodeLight(const std::string& bytes,
   return guarded(name, [&]() -> DrawingLightPixels {
     if (DrawingPfmFile::looksLikePfm(bytes)) return DrawingPfmFile::decode(bytes, name);
     if (DrawingHdrFile::looksLikeHdr(bytes)) return DrawingHdrFile::decode(bytes, name);
-    DrawingImageError::fail(name, "not a PFM or Radiance HDR file",
-                            DrawingError::Code::unknownFormat);
+    DrawingImageError::reject(name, "not a PFM or Radiance HDR file",
+                              DrawingError::Code::unknownFormat);
   });
 }
 

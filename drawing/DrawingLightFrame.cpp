@@ -266,8 +266,8 @@ DrawingLightFrame DrawingLightFrame::fromPixels(DrawingLightPixels&& light,
     frame.height_ = light.height;
     return frame;
   } catch (const std::bad_alloc&) {
-    DrawingImageError::fail(name, "not enough memory to read the image",
-                            DrawingError::Code::outOfMemory);
+    DrawingImageError::reject(name, "not enough memory to read the image",
+                              DrawingError::Code::outOfMemory);
   }
 }
 

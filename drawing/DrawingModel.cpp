@@ -220,7 +220,8 @@ void loadMaterials(const std::string& path, const std::string& from, size_t line
           if (files != nullptr) {
             const std::optional<std::string> bytes = *files ? (*files)(file) : std::nullopt;
             if (!bytes) {
-              DrawingImageError::fail(file, std::strerror(ENOENT), DrawingError::Code::cannotRead);
+              DrawingImageError::reject(file, std::strerror(ENOENT),
+                                        DrawingError::Code::cannotRead);
             }
             DrawingImagePixels image = DrawingImageFile::decode(*bytes, file);
             model.textures.emplace(

@@ -24,9 +24,9 @@ DrawingFileBytes::DrawingFileBytes(const std::string& filename)
     // Windows does not open a directory at all (EACCES): say what it is, as elsewhere.
     std::error_code ignored;
     if (std::filesystem::is_directory(DrawingFilePath::of(filename), ignored)) {
-      DrawingImageError::fail(filename, "is a directory", DrawingError::Code::cannotRead);
+      DrawingImageError::reject(filename, "is a directory", DrawingError::Code::cannotRead);
     }
-    DrawingImageError::fail(filename, std::strerror(error), DrawingError::Code::cannotRead);
+    DrawingImageError::reject(filename, std::strerror(error), DrawingError::Code::cannotRead);
   }
 }
 
@@ -40,7 +40,7 @@ std::string DrawingFileBytes::rest(std::string bytes) {
   struct stat info {};
   const bool known = fstat(fileno(file), &info) == 0;
   if (known && S_ISDIR(info.st_mode)) {
-    DrawingImageError::fail(name_, "is a directory", DrawingError::Code::cannotRead);
+    DrawingImageError::reject(name_, "is a directory", DrawingError::Code::cannotRead);
   }
   const bool regular = known && S_ISREG(info.st_mode);
   if (regular && static_cast<unsigned long long>(info.st_size) > bytes.size()) {
@@ -53,12 +53,12 @@ std::string DrawingFileBytes::rest(std::string bytes) {
   while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
     bytes.append(chunk.data(), got);
     if (!regular && bytes.size() > kMaxStreamBytes) {
-      DrawingImageError::fail(name_, "not a regular file, and longer than 256 MiB",
-                              DrawingError::Code::tooLarge);
+      DrawingImageError::reject(name_, "not a regular file, and longer than 256 MiB",
+                                DrawingError::Code::tooLarge);
     }
   }
   if (std::ferror(file)) {
-    DrawingImageError::fail(name_, "could not be read", DrawingError::Code::cannotRead);
+    DrawingImageError::reject(name_, "could not be read", DrawingError::Code::cannotRead);
   }
   return bytes;
 }

@@ -3,6 +3,6 @@
 DrawingImageError::DrawingImageError(const std::string& file, const std::string& reason, Code code)
     : DrawingError(code, file, 0, reason) {}
 
-void DrawingImageError::fail(const std::string& file, const std::string& reason, Code code) {
+void DrawingImageError::reject(const std::string& file, const std::string& reason, Code code) {
   throw DrawingImageError(file, reason, code);
 }

@@ -13,6 +13,6 @@ class DrawingImageError : public DrawingError {
                     Code code = Code::malformed);
 
   // Throws one: the failure helper every reader uses.
-  [[noreturn]] static void fail(const std::string& file, const std::string& reason,
-                                Code code = Code::malformed);
+  [[noreturn]] static void reject(const std::string& file, const std::string& reason,
+                                  Code code = Code::malformed);
 };

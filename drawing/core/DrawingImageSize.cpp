@@ -16,12 +16,12 @@ size_t DrawingImageSize::framePixelCount(const std::string& owner, int width, in
 
 void DrawingImageSize::check(const std::string& name, unsigned long long width,
                              unsigned long long height) {
-  if (width == 0 || height == 0) DrawingImageError::fail(name, "the image has no pixels");
+  if (width == 0 || height == 0) DrawingImageError::reject(name, "the image has no pixels");
   if (width > kMaxPixels || height > kMaxPixels || width * height > kMaxPixels) {
-    DrawingImageError::fail(name,
-                            "the image is too large (" + std::to_string(width) + " x " +
-                                std::to_string(height) + " pixels; at most 2147483647 pixels)",
-                            DrawingError::Code::tooLarge);
+    DrawingImageError::reject(name,
+                              "the image is too large (" + std::to_string(width) + " x " +
+                                  std::to_string(height) + " pixels; at most 2147483647 pixels)",
+                              DrawingError::Code::tooLarge);
   }
 }
 

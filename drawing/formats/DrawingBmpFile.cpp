@@ -9,7 +9,6 @@
 
 #include <SDL.h>
 
-#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
 
@@ -45,14 +44,14 @@ class Reader {
  public:
   Reader(const std::string& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
 
-  [[noreturn]] void fail(const std::string& reason) const {
-    DrawingImageError::fail(name_, reason);
+  [[noreturn]] void reject(const std::string& reason) const {
+    DrawingImageError::reject(name_, reason);
   }
   bool has(size_t at, size_t size) const {
     return at <= bytes_.size() && size <= bytes_.size() - at;
   }
   uint32_t read(size_t at, size_t size) const {
-    if (!has(at, size)) fail("the file ends inside the BMP header");
+    if (!has(at, size)) reject("the file ends inside the BMP header");
     uint32_t value = 0;
     for (size_t i = 0; i < size; ++i) {
       value |= uint32_t{static_cast<unsigned char>(bytes_[at + i])} << (8 * i);
@@ -70,7 +69,7 @@ class Reader {
 
 DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::string& name) {
   const Reader in(bytes, name);
-  if (bytes.size() < 26) in.fail("the file ends inside the BMP header");
+  if (bytes.size() < 26) in.reject("the file ends inside the BMP header");
   const uint32_t dataOffset = in.read(10, 4);
   const uint32_t infoSize = in.read(14, 4);
   long long width = 0, height = 0;
@@ -98,23 +97,23 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
       masks[3] = in.read(54 + 12, 4);  // an alpha mask beside plain colours (V3 and on)
     }
   } else {
-    in.fail("unknown BMP header (" + std::to_string(infoSize) + " bytes)");
+    in.reject("unknown BMP header (" + std::to_string(infoSize) + " bytes)");
   }
-  if (width <= 0 || height == 0) in.fail("the image has no pixels");
+  if (width <= 0 || height == 0) in.reject("the image has no pixels");
   const bool topDown = height < 0;
   const unsigned long long w = static_cast<unsigned long long>(width);
   const unsigned long long h = static_cast<unsigned long long>(std::llabs(height));
   DrawingImageSize::check(name, w, h);
   const bool rle = compression == kRle8 || compression == kRle4;
   if (compression != kRgb && !rle && compression != kBitfields && compression != kAlphaBitfields) {
-    in.fail("BMP compression " + std::to_string(compression) + " is not read");
+    in.reject("BMP compression " + std::to_string(compression) + " is not read");
   }
   if ((compression == kRle8 && bitsPerPixel != 8) || (compression == kRle4 && bitsPerPixel != 4) ||
       (masksGiven && bitsPerPixel != 16 && bitsPerPixel != 32) ||
       (bitsPerPixel != 1 && bitsPerPixel != 4 && bitsPerPixel != 8 && bitsPerPixel != 16 &&
        bitsPerPixel != 24 && bitsPerPixel != 32)) {
-    in.fail("unsupported BMP format (" + std::to_string(bitsPerPixel) + " bits, compression " +
-            std::to_string(compression) + ")");
+    in.reject("unsupported BMP format (" + std::to_string(bitsPerPixel) + " bits, compression " +
+              std::to_string(compression) + ")");
   }
 
   // The palette, for 1, 4 and 8 bits a pixel: right after the header (and masks).
@@ -128,7 +127,7 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
         coloursUsed != 0 ? std::min<size_t>(coloursUsed, most) : std::min(most, fit);
     for (size_t i = 0; i < count; ++i) {
       const size_t at = start + i * paletteEntryBytes;
-      if (!in.has(at, 3)) in.fail("the file ends inside the palette");
+      if (!in.has(at, 3)) in.reject("the file ends inside the palette");
       palette.push_back(0xFF000000u | uint32_t{in.byte(at + 2)} << 16 |
                         uint32_t{in.byte(at + 1)} << 8 | in.byte(at));
     }
@@ -139,7 +138,7 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
   if (!masksGiven && bitsPerPixel == 32) masks = {0xFF0000, 0xFF00, 0xFF, masks[3]};
   std::array<Channel, 4> channels;
   for (size_t i = 0; i < 4; ++i) {
-    if (!Channel::make(masks[i], channels[i])) in.fail("a channel mask is not one run of bits");
+    if (!Channel::make(masks[i], channels[i])) in.reject("a channel mask is not one run of bits");
   }
   const bool alpha = channels[3].maximum != 0;
 
@@ -148,7 +147,7 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
   const unsigned long long rowBytes = (w * bitsPerPixel + 31) / 32 * 4;
   const size_t available = dataOffset < bytes.size() ? bytes.size() - dataOffset : 0;
   if ((!rle && available / rowBytes < h) || (rle && available < (w * h / 510 + 2))) {
-    in.fail("the file ends before the raster does");
+    in.reject("the file ends before the raster does");
   }
 
   DrawingImagePixels image{static_cast<size_t>(w), static_cast<size_t>(h),
@@ -158,7 +157,7 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
     image.pixels[y * image.width + x] = pixel;
   };
   const auto fromPalette = [&](uint32_t index) {
-    if (index >= palette.size()) in.fail("a pixel's colour index is past the palette");
+    if (index >= palette.size()) in.reject("a pixel's colour index is past the palette");
     return palette[index];
   };
 
@@ -221,14 +220,14 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
   const bool four = compression == kRle4;
   size_t at = dataOffset, x = 0, row = 0;
   const auto next = [&]() -> uint32_t {
-    if (at >= bytes.size()) in.fail("the run-length data ends before its end of image");
+    if (at >= bytes.size()) in.reject("the run-length data ends before its end of image");
     return in.byte(at++);
   };
   for (;;) {
     const uint32_t count = next(), value = next();
     if (count > 0) {
       if (row >= image.height || count > image.width - x) {
-        in.fail("run-length data runs past its row");
+        in.reject("run-length data runs past its row");
       }
       for (uint32_t i = 0; i < count; ++i) {
         const uint32_t index = four ? (i % 2 == 0 ? value >> 4 : value & 15) : value;
@@ -242,13 +241,13 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
     } else if (value == 2) {
       const uint32_t dx = next(), dy = next();
       if (dx > image.width - x || dy > image.height - row) {
-        in.fail("run-length data moves past the image");
+        in.reject("run-length data moves past the image");
       }
       x += dx;
       row += dy;
     } else {
       if (row >= image.height || value > image.width - x) {
-        in.fail("run-length data runs past its row");
+        in.reject("run-length data runs past its row");
       }
       const size_t dataBytes = four ? (value + 1) / 2 : value;
       uint32_t current = 0;
@@ -267,40 +266,6 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
   return image;
 }
 
-namespace {
-
-// SDL writes through a stream; this one hands its bytes to a sink (SDL seeks back to patch the
-// header's sizes, which the sink allows within what it has written).
-SDL_RWops* streamInto(DrawingByteSink& sink) {
-  SDL_RWops* stream = SDL_AllocRW();
-  if (stream == nullptr) return nullptr;
-  stream->type = SDL_RWOPS_UNKNOWN;
-  stream->hidden.unknown.data1 = &sink;
-  stream->size = [](SDL_RWops* self) -> Sint64 {
-    (void)self;
-    return -1;
-  };
-  stream->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
-    auto* out = static_cast<DrawingByteSink*>(self->hidden.unknown.data1);
-    const Sint64 base = whence == RW_SEEK_CUR ? static_cast<Sint64>(out->position()) : 0;
-    if (whence == RW_SEEK_END || base + offset < 0) return -1;
-    if (!out->seek(static_cast<size_t>(base + offset))) return -1;
-    return static_cast<Sint64>(out->position());
-  };
-  stream->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
-  stream->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
-    auto* out = static_cast<DrawingByteSink*>(self->hidden.unknown.data1);
-    return out->write(data, size * count) ? count : 0;
-  };
-  stream->close = [](SDL_RWops* self) -> int {
-    SDL_FreeRW(self);
-    return 0;
-  };
-  return stream;
-}
-
-}  // namespace
-
 bool DrawingBmpFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
   if (!DrawingImageSize::savable(frame)) return false;
   // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
@@ -311,10 +276,13 @@ bool DrawingBmpFile::save(const DrawingPixelReadView& frame, const std::string& 
                                                   static_cast<int>(frame.stride * 4), 0x00FF0000,
                                                   0x0000FF00, 0x000000FF, 0xFF000000);
   if (surface == nullptr) return false;
-  DrawingByteSink sink = DrawingByteSink::toFile(filename);
-  SDL_RWops* stream = sink.ok() ? streamInto(sink) : nullptr;
-  // The 1 hands the stream to SDL, which closes it also after an error.
-  const bool saved = stream != nullptr && SDL_SaveBMP_RW(surface, stream, 1) == 0;
+  // SDL's own file stream, as the window's saveBMP has always used it; its name is UTF-8.
+  SDL_RWops* stream = SDL_RWFromFile(filename.c_str(), "wb");
+  bool saved = false;
+  if (stream != nullptr) {
+    // The 1 hands the stream to SDL, which closes it also after an error.
+    saved = SDL_SaveBMP_RW(surface, stream, 1) == 0;
+  }
   SDL_FreeSurface(surface);
-  return sink.finish() && saved;
+  return saved;
 }

@@ -54,7 +54,7 @@ double headerNumber(const std::string& text, const std::string& name) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (end == text.c_str() || !std::isfinite(value) || value <= 0) {
-    DrawingImageError::fail(name, "bad EXPOSURE in header: \"" + text + "\"");
+    DrawingImageError::reject(name, "bad EXPOSURE in header: \"" + text + "\"");
   }
   return value;
 }
@@ -119,20 +119,20 @@ bool DrawingHdrFile::saveOrThrow(const DrawingLightView& light, const std::strin
     }
     if (out.size() >= (size_t{1} << 20) || y + 1 == height) {
       file.write(out);
-      out.clear();
+      out.resize(0);
     }
   }
-  return file.finish();
+  return file.close();
 }
 
 DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::string& name) {
-  if (!looksLikeHdr(bytes)) DrawingImageError::fail(name, "not a Radiance HDR file");
+  if (!looksLikeHdr(bytes)) DrawingImageError::reject(name, "not a Radiance HDR file");
   // The header: lines up to an empty one, then the resolution line.
   size_t at = 0;
   double exposure = 1;
   const auto line = [&]() {
     const size_t end = bytes.find('\n', at);
-    if (end == std::string::npos) DrawingImageError::fail(name, "truncated header");
+    if (end == std::string::npos) DrawingImageError::reject(name, "truncated header");
     std::string text = bytes.substr(at, end - at);
     at = end + 1;
     return text;
@@ -140,7 +140,7 @@ DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::s
   line();
   for (std::string text = line(); !text.empty(); text = line()) {
     if (text.rfind("FORMAT=", 0) == 0 && text != "FORMAT=32-bit_rle_rgbe") {
-      DrawingImageError::fail(
+      DrawingImageError::reject(
           name, "pixel format " + text.substr(7) + " is not read (only 32-bit_rle_rgbe)",
           DrawingError::Code::unsupported);
     }
@@ -154,7 +154,7 @@ DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::s
           4 ||
       static_cast<size_t>(consumed) != resolution.size() ||
       (std::string(yAxis) != "-Y" && std::string(yAxis) != "+Y") || std::string(xAxis) != "+X") {
-    DrawingImageError::fail(
+    DrawingImageError::reject(
         name, "orientation \"" + resolution + "\" is not read (only -Y H +X W and +Y H +X W)",
         DrawingError::Code::unsupported);
   }
@@ -162,7 +162,7 @@ DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::s
   // The least a row can take: run-length encoded, four channels of runs of 127.
   const unsigned long long rowMinimum =
       encodable(static_cast<size_t>(w)) ? 4 + 4 * 2 * ((w + 126) / 127) : 4 * w;
-  if ((bytes.size() - at) / rowMinimum < h) DrawingImageError::fail(name, "truncated raster");
+  if ((bytes.size() - at) / rowMinimum < h) DrawingImageError::reject(name, "truncated raster");
 
   const size_t width = static_cast<size_t>(w);
   const size_t height = static_cast<size_t>(h);
@@ -175,21 +175,21 @@ DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::s
     if (encodable(width) && size - at >= 4 && data[at] == 2 && data[at + 1] == 2 &&
         (data[at + 2] & 0x80) == 0) {
       if ((size_t{data[at + 2]} << 8 | data[at + 3]) != width)
-        DrawingImageError::fail(name, "row of the wrong width");
+        DrawingImageError::reject(name, "row of the wrong width");
       at += 4;
       for (size_t c = 0; c < 4; ++c) {
         for (size_t x = 0; x < width;) {
-          if (at >= size) DrawingImageError::fail(name, "truncated raster");
+          if (at >= size) DrawingImageError::reject(name, "truncated raster");
           const size_t code = data[at++];
           const size_t count = code > 128 ? code - 128 : code;
           if (count == 0 || count > width - x)
-            DrawingImageError::fail(name, "run past the end of its row");
+            DrawingImageError::reject(name, "run past the end of its row");
           if (code > 128) {
-            if (at >= size) DrawingImageError::fail(name, "truncated raster");
+            if (at >= size) DrawingImageError::reject(name, "truncated raster");
             for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at];
             ++at;
           } else {
-            if (size - at < count) DrawingImageError::fail(name, "truncated raster");
+            if (size - at < count) DrawingImageError::reject(name, "truncated raster");
             for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at + i];
             at += count;
           }
@@ -197,10 +197,10 @@ DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::s
         }
       }
     } else {
-      if (size - at < width * 4) DrawingImageError::fail(name, "truncated raster");
+      if (size - at < width * 4) DrawingImageError::reject(name, "truncated raster");
       if (data[at] == 1 && data[at + 1] == 1 && data[at + 2] == 1) {
-        DrawingImageError::fail(name, "old-style run-length encoding is not read",
-                                DrawingError::Code::unsupported);
+        DrawingImageError::reject(name, "old-style run-length encoding is not read",
+                                  DrawingError::Code::unsupported);
       }
       std::copy(data + at, data + at + width * 4, row.begin());
       at += width * 4;

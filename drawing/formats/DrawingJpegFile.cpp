@@ -110,6 +110,6 @@ DrawingImagePixels DrawingJpegFile::decode(const std::string& bytes, const std::
   DrawingImagePixels image;
   DrawingError::Code code = DrawingError::Code::malformed;
   const std::string failure = decodeInto(bytes, image, code);
-  if (!failure.empty()) DrawingImageError::fail(name, failure, code);
+  if (!failure.empty()) DrawingImageError::reject(name, failure, code);
   return image;
 }

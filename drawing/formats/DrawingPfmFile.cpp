@@ -21,13 +21,13 @@ std::string token(const std::string& bytes, size_t& at, const std::string& name)
   while (at < bytes.size() && isSpace(bytes[at])) ++at;
   const size_t start = at;
   while (at < bytes.size() && !isSpace(bytes[at]) && at - start < 64) ++at;
-  if (at == start || at >= bytes.size()) DrawingImageError::fail(name, "truncated header");
+  if (at == start || at >= bytes.size()) DrawingImageError::reject(name, "truncated header");
   return bytes.substr(start, at - start);
 }
 
 unsigned long long dimension(const std::string& text, const std::string& name) {
   if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != text.npos) {
-    DrawingImageError::fail(name, "bad size in header: \"" + text + "\"");
+    DrawingImageError::reject(name, "bad size in header: \"" + text + "\"");
   }
   return std::strtoull(text.c_str(), nullptr, 10);
 }
@@ -66,12 +66,12 @@ bool DrawingPfmFile::save(const DrawingLightView& light, const std::string& file
       }
       file.write(row.data(), row.size());
     }
-    return file.finish();
+    return file.close();
   });
 }
 
 DrawingLightPixels DrawingPfmFile::decode(const std::string& bytes, const std::string& name) {
-  if (!looksLikePfm(bytes)) DrawingImageError::fail(name, "not a PFM file");
+  if (!looksLikePfm(bytes)) DrawingImageError::reject(name, "not a PFM file");
   const size_t channels = bytes[1] == 'F' ? 3 : 1;
   size_t at = 2;
   const unsigned long long w = dimension(token(bytes, at, name), name);
@@ -80,12 +80,13 @@ DrawingLightPixels DrawingPfmFile::decode(const std::string& bytes, const std::s
   char* end = nullptr;
   const double scale = std::strtod(scaleText.c_str(), &end);
   if (*end != '\0' || !std::isfinite(scale) || scale == 0) {
-    DrawingImageError::fail(name, "bad scale in header: \"" + scaleText + "\"");
+    DrawingImageError::reject(name, "bad scale in header: \"" + scaleText + "\"");
   }
   ++at;  // the single whitespace character that ends the header
   DrawingImageSize::check(name, w, h);
   const size_t count = static_cast<size_t>(w * h);
-  if ((bytes.size() - at) / 4 / channels < count) DrawingImageError::fail(name, "truncated raster");
+  if ((bytes.size() - at) / 4 / channels < count)
+    DrawingImageError::reject(name, "truncated raster");
 
   const size_t width = static_cast<size_t>(w);
   const size_t height = static_cast<size_t>(h);

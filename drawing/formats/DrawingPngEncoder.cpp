@@ -180,7 +180,8 @@ class BitWriter {
     if (state.filled > 0) state.filled = (state.filled + 7) & ~7;
     state.flush();
   }
-  void finish() {
+  // Pads to a whole byte and trims the output to what was written.
+  void end() {
     alignToByte();
     out_.resize(static_cast<size_t>(state.at - out_.data()));
   }
@@ -637,7 +638,7 @@ DRAWING_INLINE uint32_t encodeBand(const Image& image, const Table& table, size_
     bits.alignToByte();
     bits.put(0xFFFF0000u, 32);  // LEN 0, NLEN 0xFFFF
   }
-  bits.finish();
+  bits.end();
   return adler;
 }
 

@@ -40,16 +40,16 @@ uint32_t bigEndian(const std::string& bytes, size_t at) {
 void checkPngChunks(const std::string& bytes, const std::string& name) {
   for (size_t at = 8;;) {
     if (bytes.size() - at < 12)
-      DrawingImageError::fail(name, "the file ends before its end chunk (IEND)");
+      DrawingImageError::reject(name, "the file ends before its end chunk (IEND)");
     const uint32_t length = bigEndian(bytes, at);
     if (length > 0x7FFFFFFFu || bytes.size() - at - 12 < length) {
-      DrawingImageError::fail(name, "the file ends inside a chunk");
+      DrawingImageError::reject(name, "the file ends inside a chunk");
     }
     const auto* chunk = reinterpret_cast<const unsigned char*>(bytes.data()) + at + 4;
     const uint32_t stored = bigEndian(bytes, at + 8 + length);
     if (static_cast<uint32_t>(libdeflate_crc32(0, chunk, length + 4)) != stored) {
-      DrawingImageError::fail(name,
-                              "the checksum of chunk " + bytes.substr(at + 4, 4) + " is wrong");
+      DrawingImageError::reject(name,
+                                "the checksum of chunk " + bytes.substr(at + 4, 4) + " is wrong");
     }
     if (bytes.compare(at + 4, 4, "IEND") == 0) return;
     at += 12 + length;
@@ -58,18 +58,18 @@ void checkPngChunks(const std::string& bytes, const std::string& name) {
 
 DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) {
   SpngContext context(spng_ctx_new(0));
-  if (!context) DrawingImageError::fail(name, "out of memory", DrawingError::Code::outOfMemory);
+  if (!context) DrawingImageError::reject(name, "out of memory", DrawingError::Code::outOfMemory);
   spng_set_crc_action(context.get(), SPNG_CRC_ERROR, SPNG_CRC_ERROR);
   // Ancillary chunks are bounded too (text, profiles): 64 MiB each, 256 MiB in all.
   spng_set_chunk_limits(context.get(), 64u << 20, 256u << 20);
   spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
   spng_ihdr ihdr{};
   if (const int error = spng_get_ihdr(context.get(), &ihdr))
-    DrawingImageError::fail(name, spng_strerror(error));
+    DrawingImageError::reject(name, spng_strerror(error));
   checkDimensions(name, ihdr.width, ihdr.height);
   const unsigned long long count = 1ull * ihdr.width * ihdr.height;
   if (count * 4 > kMaxInflation * bytes.size() + 4096) {
-    DrawingImageError::fail(name, "the file is too small for the raster its header announces");
+    DrawingImageError::reject(name, "the file is too small for the raster its header announces");
   }
   checkPngChunks(bytes, name);
   DrawingImagePixels image{ihdr.width, ihdr.height,
@@ -78,7 +78,7 @@ DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) 
   // packed pixels in place.
   if (const int error = spng_decode_image(context.get(), image.pixels.data(), count * 4,
                                           SPNG_FMT_RGBA8, SPNG_DECODE_TRNS)) {
-    DrawingImageError::fail(name, spng_strerror(error));
+    DrawingImageError::reject(name, spng_strerror(error));
   }
   for (uint32_t& pixel : image.pixels) {
     unsigned char rgba[4];
@@ -98,7 +98,7 @@ bool DrawingPngFile::save(const DrawingPixelReadView& frame, const std::string& 
     if (png.empty()) return false;
     DrawingByteSink file = DrawingByteSink::toFile(filename);
     file.write(png.data(), png.size());
-    return file.finish();
+    return file.close();
   });
 }
 

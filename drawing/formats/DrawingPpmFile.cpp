@@ -37,18 +37,18 @@ class PpmHeader {
  public:
   PpmHeader(const std::string& bytes, const std::string& name) : bytes_(bytes), name_(name) {}
 
-  unsigned long long number(const char* what) {
+  unsigned long long field(const char* what) {
     skipSpaceAndComments();
     if (at_ >= bytes_.size())
-      DrawingImageError::fail(name_, std::string("the header ends before the ") + what);
+      DrawingImageError::reject(name_, std::string("the header ends before the ") + what);
     if (bytes_[at_] < '0' || bytes_[at_] > '9') {
-      DrawingImageError::fail(name_, std::string("the ") + what + " is not a number");
+      DrawingImageError::reject(name_, std::string("the ") + what + " is not a number");
     }
     unsigned long long value = 0;
     while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
       value = value * 10 + static_cast<unsigned long long>(bytes_[at_] - '0');
       if (value > 0xFFFFFFFFull)
-        DrawingImageError::fail(name_, std::string("the ") + what + " is too large");
+        DrawingImageError::reject(name_, std::string("the ") + what + " is too large");
       ++at_;
     }
     return value;
@@ -56,7 +56,7 @@ class PpmHeader {
   // After the last header field: exactly one whitespace character, then the raster.
   size_t rasterStart() {
     if (at_ >= bytes_.size() || !isSpace(bytes_[at_])) {
-      DrawingImageError::fail(name_, "no whitespace after the header");
+      DrawingImageError::reject(name_, "no whitespace after the header");
     }
     return at_ + 1;
   }
@@ -130,12 +130,12 @@ void widenRgb(const unsigned char* in, uint32_t* out, size_t count) {
 DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) {
   const bool binary = bytes[1] == '6';
   PpmHeader header(bytes, name);
-  const unsigned long long width = header.number("width");
-  const unsigned long long height = header.number("height");
-  const unsigned long long maxval = header.number("maximum value");
+  const unsigned long long width = header.field("width");
+  const unsigned long long height = header.field("height");
+  const unsigned long long maxval = header.field("maximum value");
   checkDimensions(name, width, height);
   if (maxval < 1 || maxval > 65535)
-    DrawingImageError::fail(name, "the maximum value is not between 1 and 65535");
+    DrawingImageError::reject(name, "the maximum value is not between 1 and 65535");
   const size_t count = static_cast<size_t>(width * height);
   const size_t start = binary ? header.rasterStart() : header.position();
   const size_t sampleBytes = maxval < 256 ? 1 : 2;
@@ -143,7 +143,7 @@ DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) 
   // pixel in P6, and in P3 at least a separator and a digit a sample.
   const size_t available = bytes.size() - start;
   if ((binary && available / 3 / sampleBytes < count) || (!binary && available / 6 < count)) {
-    DrawingImageError::fail(name, "the file ends before the raster does");
+    DrawingImageError::reject(name, "the file ends before the raster does");
   }
 
   DrawingImagePixels image{static_cast<size_t>(width), static_cast<size_t>(height),
@@ -163,9 +163,9 @@ DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) 
         value = sampleBytes == 1 ? in[0] : (unsigned{in[0]} << 8 | in[1]);
         in += sampleBytes;
       } else {
-        value = static_cast<unsigned>(header.number("sample"));
+        value = static_cast<unsigned>(header.field("sample"));
       }
-      if (value > max) DrawingImageError::fail(name, "a sample is above the maximum value");
+      if (value > max) DrawingImageError::reject(name, "a sample is above the maximum value");
       pixel |= scaleSample(value, max) << shift;
     }
     out[i] = pixel;
@@ -194,7 +194,7 @@ bool DrawingPpmFile::save(const DrawingPixelReadView& frame, const std::string& 
       out.write(staging.data(), n * 3);
     }
   }
-  return out.finish();
+  return out.close();
 }
 
 DrawingImagePixels DrawingPpmFile::decode(const std::string& bytes, const std::string& name) {
@@ -218,9 +218,9 @@ bool DrawingPpmFile::readDirect(DrawingFileBytes& source, DrawingImagePixels& im
   size_t start = 0;
   try {
     PpmHeader header(head, name);
-    width = header.number("width");
-    height = header.number("height");
-    maxval = header.number("maximum value");
+    width = header.field("width");
+    height = header.field("height");
+    maxval = header.field("maximum value");
     start = header.rasterStart();
   } catch (const DrawingImageError&) {
     return false;  // a header longer than the first block, or a bad one: the general reader
@@ -231,7 +231,7 @@ bool DrawingPpmFile::readDirect(DrawingFileBytes& source, DrawingImagePixels& im
   struct stat info {};
   if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
   if (static_cast<unsigned long long>(info.st_size) < start + 3ull * count) {
-    DrawingImageError::fail(name, "the file ends before the raster does");
+    DrawingImageError::reject(name, "the file ends before the raster does");
   }
   image.width = static_cast<size_t>(width);
   image.height = static_cast<size_t>(height);
@@ -243,7 +243,7 @@ bool DrawingPpmFile::readDirect(DrawingFileBytes& source, DrawingImagePixels& im
   const size_t inHead = std::min(head.size() - start, 3 * count);
   std::copy_n(head.begin() + static_cast<std::ptrdiff_t>(start), inHead, raster);
   if (std::fread(raster + inHead, 1, 3 * count - inHead, file) != 3 * count - inHead) {
-    DrawingImageError::fail(name, "the file ends before the raster does");
+    DrawingImageError::reject(name, "the file ends before the raster does");
   }
   widenRgb(raster, image.pixels.data(), count);
   return true;

@@ -78,8 +78,10 @@ bool DrawingTgaFile::looksLikeTga(const std::string& bytes) {
 }
 
 DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::string& name) {
-  const auto fail = [&name](const std::string& reason) { DrawingImageError::fail(name, reason); };
-  if (!looksLikeTga(bytes)) fail("not a TGA file this reader knows");
+  const auto reject = [&name](const std::string& reason) {
+    DrawingImageError::reject(name, reason);
+  };
+  if (!looksLikeTga(bytes)) reject("not a TGA file this reader knows");
   const Header header(bytes);
   DrawingImageSize::check(name, header.width, header.height);
   const size_t count = size_t{header.width} * header.height;
@@ -91,7 +93,7 @@ DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::s
   if (header.mapType == 1) {
     const size_t entryBytes = (header.mapDepth + 7) / 8;
     if (bytes.size() < at || (bytes.size() - at) / entryBytes < header.mapLength) {
-      fail("the file ends inside the colour map");
+      reject("the file ends inside the colour map");
     }
     map.resize(size_t{header.mapFirst} + header.mapLength, 0xFF000000u);
     for (size_t i = 0; i < header.mapLength; ++i, at += entryBytes) {
@@ -105,7 +107,7 @@ DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::s
   const size_t available = bytes.size() >= at ? bytes.size() - at : 0;
   if ((!header.runLength() && available / pixelBytes < count) ||
       (header.runLength() && available / (pixelBytes + 1) < (count + 127) / 128)) {
-    fail("the file ends before the raster does");
+    reject("the file ends before the raster does");
   }
 
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -113,7 +115,7 @@ DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::s
     const unsigned char* p = data + offset;
     if (header.colourMapped()) {
       const size_t index = header.depth == 8 ? p[0] : (p[0] | size_t{p[1]} << 8);
-      if (index >= map.size()) fail("a pixel's colour index is past the colour map");
+      if (index >= map.size()) reject("a pixel's colour index is past the colour map");
       return map[index];
     }
     if (header.grey()) return 0xFF000000u | uint32_t{p[0]} * 0x010101u;
@@ -126,13 +128,13 @@ DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::s
     for (size_t i = 0; i < count; ++i) ordered[i] = pixelAt(at + i * pixelBytes);
   } else {
     for (size_t i = 0; i < count;) {
-      if (at >= bytes.size()) fail("the run-length data ends before the raster does");
+      if (at >= bytes.size()) reject("the run-length data ends before the raster does");
       const uint32_t packet = data[at++];
       const size_t length = (packet & 127) + 1;
-      if (length > count - i) fail("a run-length packet runs past the end of the raster");
+      if (length > count - i) reject("a run-length packet runs past the end of the raster");
       const bool repeated = (packet & 128) != 0;
       const size_t needed = repeated ? pixelBytes : length * pixelBytes;
-      if (bytes.size() - at < needed) fail("the run-length data ends before the raster does");
+      if (bytes.size() - at < needed) reject("the run-length data ends before the raster does");
       if (repeated) {
         const uint32_t pixel = pixelAt(at);
         for (size_t k = 0; k < length; ++k) ordered[i++] = pixel;
