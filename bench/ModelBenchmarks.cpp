@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter({{"load the 1,000,000-triangle sphere, mesh / tinyobjloader LoadObj",
-                           "LoadObj_drawingMesh", "LoadObj_tinyobjloader", "<= 0.25"},
+                           "LoadObj_drawingMesh", "LoadObj_tinyobjloader", "<= 0.2"},
                           {"the same with ModelTriangles / tinyobjloader LoadObj",
                            "LoadObj_drawingTriangles", "LoadObj_tinyobjloader", "<= 0.4"},
                           {"mesh on 2 threads / tinyobjloader LoadObj",

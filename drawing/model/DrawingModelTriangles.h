@@ -1,0 +1,11 @@
+#pragma once
+
+// The last step of loading a model: its triangles as ModelTriangles (positions, the material's
+// diffuse colour or white, texture points) and each one's texture, from the mesh.
+
+#include "DrawingModel.h"
+
+class DrawingModelTriangles {
+ public:
+  static void build(DrawingModel& model);
+};

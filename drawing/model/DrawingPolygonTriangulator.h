@@ -1,0 +1,16 @@
+#pragma once
+
+// Faces of more than three corners are split into a fan from their first corner as they are
+// read, right for a convex face; a concave one is split again here by ear clipping (in the plane
+// the face mostly lies in), which gives as many triangles, so every range over triangles stays
+// as it was.
+
+#include <cstddef>
+
+#include "DrawingModel.h"
+
+class DrawingPolygonTriangulator {
+ public:
+  // The face whose fan is the `count` − 2 triangles from `firstTriangle` of the model's corners.
+  static void triangulate(DrawingModel& model, size_t firstTriangle, size_t count);
+};
