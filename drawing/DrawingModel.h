@@ -18,43 +18,13 @@
 // referring to a vertex that does not exist) throws DrawingModelError naming the file and the
 // line. Textures (map_Kd) are read through DrawingFrame::read.
 
-#include <cstdint>
-#include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include <glm/vec3.hpp>
+#include "DrawingModelContents.h"
 
-#include "DrawingFrame.h"
-#include "ModelTriangle.h"
-#include "TexturePoint.h"
-
-class DrawingModel {
+class DrawingModel : public DrawingModelContents {
  public:
-  // One corner of a triangle: indices into positions, texturePoints and normals; -1 where the
-  // face gives no texture point or normal.
-  struct Corner {
-    int32_t position;
-    int32_t texturePoint;
-    int32_t normal;
-  };
-  struct Material {
-    std::string name;
-    glm::vec3 diffuse{1.0f};   // Kd, 0-1 as the file gives it
-    glm::vec3 specular{0.0f};  // Ks
-    float shininess = 0;       // Ns
-    float opacity = 1;         // d
-    std::string texture;       // map_Kd as a key of `textures`; empty when it has none
-  };
-  // An object (o) or group (g) statement and the triangles after it, up to the next one.
-  struct Group {
-    std::string name;
-    size_t firstTriangle = 0;
-    size_t triangleCount = 0;
-  };
   struct Options {
     // Also build `triangles` and `textureOf` (the mesh is always built).
     bool triangles = true;
@@ -65,33 +35,9 @@ class DrawingModel {
     bool strict = false;
   };
 
-  std::vector<glm::vec3> positions;
-  std::vector<TexturePoint> texturePoints;
-  std::vector<glm::vec3> normals;
-  std::vector<Corner> corners;      // three a triangle
-  std::vector<int32_t> materialOf;  // a triangle's index in `materials`; -1 before any usemtl
-  std::vector<Material> materials;  // in the order the MTL files define them
-  std::vector<Group> groups;        // with a nameless one first when faces precede any o or g
-
-  std::vector<ModelTriangle> triangles;
-  // For each triangle, the name of its material's texture in `textures`; empty when it has none.
-  std::vector<std::string> textureOf;
-  // Textures by the path the MTL file gives (relative to the MTL file's folder).
-  std::map<std::string, DrawingFrame> textures;
-  // "file:line: statement" for each statement that was skipped.
-  std::vector<std::string> skipped;
-  // "file:line: reason" for each thing the loader assumed where a file named what is not there
-  // or left something out: an undefined material (drawn white), an MTL file or texture that
-  // cannot be read (the triangles keep their colour), a malformed texture point or normal, or a
-  // face's reference to one that does not exist (none used: (0, 0), or -1 in the mesh).
-  std::vector<std::string> warnings;
-
   static DrawingModel load(const std::string& objPath);
   static DrawingModel load(const std::string& objPath, const Options& options);
 
-  // The files a model loaded from memory names, by the path they resolve to (the referring
-  // file's folder joined with the name): their bytes, or std::nullopt when there is no such file.
-  using FileSource = std::function<std::optional<std::string>(const std::string& path)>;
   // The same loading from an OBJ text in memory, named `objPath` (for messages, and as the folder
   // its MTL files and textures resolve against), with `files` answering for those: no file is
   // opened. Textures are decoded from the bytes `files` gives.

@@ -8,10 +8,10 @@
 #include "Colour.h"
 #include "DrawingHugePages.h"
 
-void DrawingModelTriangles::build(DrawingModel& model) {
+void DrawingModelTriangles::build(DrawingModelContents& model) {
   std::vector<Colour> colours;
   colours.reserve(model.materials.size());
-  for (const DrawingModel::Material& material : model.materials) {
+  for (const DrawingModelContents::Material& material : model.materials) {
     // Kd is 0-1; values outside it are clamped before scaling to the Colour's 0-255.
     const auto channel = [](float value) {
       return static_cast<int32_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
@@ -28,7 +28,7 @@ void DrawingModelTriangles::build(DrawingModel& model) {
     return index < 0 ? TexturePoint() : model.texturePoints[static_cast<size_t>(index)];
   };
   for (size_t t = 0; t < count; ++t) {
-    const DrawingModel::Corner* corner = &model.corners[3 * t];
+    const DrawingModelContents::Corner* corner = &model.corners[3 * t];
     const int32_t material = model.materialOf[t];
     ModelTriangle& triangle =
         model.triangles.emplace_back(model.positions[static_cast<size_t>(corner[0].position)],

@@ -3,9 +3,9 @@
 // The last step of loading a model: its triangles as ModelTriangles (positions, the material's
 // diffuse colour or white, texture points) and each one's texture, from the mesh.
 
-#include "DrawingModel.h"
+#include "DrawingModelContents.h"
 
 class DrawingModelTriangles {
  public:
-  static void build(DrawingModel& model);
+  static void build(DrawingModelContents& model);
 };

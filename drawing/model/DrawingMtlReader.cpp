@@ -19,7 +19,7 @@
 namespace {
 
 // The bytes of `path` from a file source; std::nullopt for a file it does not have.
-std::optional<std::string> fromSource(const DrawingModel::FileSource& files,
+std::optional<std::string> fromSource(const DrawingModelContents::FileSource& files,
                                       const std::string& path) {
   return files ? files(path) : std::nullopt;
 }
@@ -65,7 +65,7 @@ std::string textureName(const DrawingObjStatement& statement) {
 }
 
 // The texture `file` as a frame, from the file source when there is one.
-DrawingFrame readTexture(const std::string& file, const DrawingModel::FileSource* files) {
+DrawingFrame readTexture(const std::string& file, const DrawingModelContents::FileSource* files) {
   if (files == nullptr) return DrawingFrame::read(file);
   const std::optional<std::string> bytes = fromSource(*files, file);
   if (!bytes) {
@@ -83,9 +83,9 @@ std::string DrawingMtlReader::resolveName(const std::filesystem::path& folder, s
 }
 
 void DrawingMtlReader::load(const std::string& path, const std::string& from, size_t line,
-                            MaterialIndex& index, DrawingModel& model,
+                            MaterialIndex& index, DrawingModelContents& model,
                             const DrawingModelReporter& reporter,
-                            const DrawingModel::FileSource* files) {
+                            const DrawingModelContents::FileSource* files) {
   std::unique_ptr<DrawingFileText> file;
   try {
     file = files != nullptr
@@ -108,7 +108,7 @@ void DrawingMtlReader::load(const std::string& path, const std::string& from, si
       if (added) model.materials.emplace_back();
       current = found->second;
       // A material defined again starts afresh.
-      model.materials[current] = DrawingModel::Material();
+      model.materials[current] = DrawingModelContents::Material();
       model.materials[current].name = name;
     } else if (current == SIZE_MAX) {
       reporter.warn(path, statement.line(), "'" + std::string(keyword) + "' before any 'newmtl'");
@@ -135,7 +135,7 @@ void DrawingMtlReader::load(const std::string& path, const std::string& from, si
       }
       model.materials[current].texture = texture;
     } else if (keyword == "Ks") {
-      DrawingModel::Material& material = model.materials[current];
+      DrawingModelContents::Material& material = model.materials[current];
       for (int i = 0; i < 3; ++i) {
         optionalNumber(statement, static_cast<size_t>(i), material.specular[i]);
       }

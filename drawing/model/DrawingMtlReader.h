@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "DrawingModel.h"
+#include "DrawingModelContents.h"
 #include "DrawingModelReporter.h"
 
 class DrawingMtlReader {
@@ -22,8 +22,9 @@ class DrawingMtlReader {
   // `from` and `line` are the OBJ file and its mtllib line; `files`, when loading from memory,
   // gives the bytes of the file and its textures.
   static void load(const std::string& path, const std::string& from, size_t line,
-                   MaterialIndex& index, DrawingModel& model, const DrawingModelReporter& reporter,
-                   const DrawingModel::FileSource* files);
+                   MaterialIndex& index, DrawingModelContents& model,
+                   const DrawingModelReporter& reporter,
+                   const DrawingModelContents::FileSource* files);
 
   // The file a name in an MTL or OBJ file refers to: relative to the referring file's folder
   // unless absolute, with "\\" read as a separator (files written on Windows).

@@ -17,7 +17,7 @@
 
 #include <glm/glm.hpp>
 
-#include "DrawingModel.h"
+#include "DrawingModelContents.h"
 #include "DrawingModelError.h"
 #include "DrawingModelReporter.h"
 #include "DrawingObjStatement.h"
@@ -34,7 +34,7 @@ class DrawingObjGeometry {
     std::vector<glm::vec3>& positions;
     std::vector<TexturePoint>& texturePoints;
     std::vector<glm::vec3>& normals;
-    std::vector<DrawingModel::Corner>& corners;
+    std::vector<DrawingModelContents::Corner>& corners;
     std::vector<int32_t>& materialOf;
   };
 
@@ -120,11 +120,11 @@ class DrawingObjGeometry {
   // A face: its corners, made into a fan of triangles from the first as they are read.
   const char* face(const char* at, int32_t material) {
     size_t count = 0;
-    DrawingModel::Corner first{}, previous{};
+    DrawingModelContents::Corner first{}, previous{};
     for (;; ++count) {
       while (at < end_ && classOf(*at) == kBlank) ++at;
       if (at == end_ || classOf(*at) == kLineStop) break;
-      DrawingModel::Corner corner{-1, -1, -1};
+      DrawingModelContents::Corner corner{-1, -1, -1};
       word_ = at;
       if (!quickCorner(at, corner)) {
         while (at < end_ && classOf(*at) == kWordChar) ++at;
@@ -206,7 +206,7 @@ class DrawingObjGeometry {
   }
   // A well-formed corner (v, v/vt, v//vn or v/vt/vn with indices that exist) read digit by
   // digit from `at`; false for anything else, which goes the general way to be named.
-  bool quickCorner(const char*& at, DrawingModel::Corner& corner) const {
+  bool quickCorner(const char*& at, DrawingModelContents::Corner& corner) const {
     if (!quickIndex(at, model_.positions.size(), 0, corner.position)) return false;
     if (at < end_ && *at == '/') {
       ++at;
@@ -261,12 +261,12 @@ class DrawingObjGeometry {
     }
     return stop;
   }
-  DrawingModel::Corner generalCorner() const {
+  DrawingModelContents::Corner generalCorner() const {
     if (need_ != nullptr) throw LeaveToSerial();
     const std::string_view word(word_, static_cast<size_t>(wordEnd_ - word_));
     const size_t slash = word.find('/');
-    DrawingModel::Corner corner{resolve(word.substr(0, slash), model_.positions.size(), "vertex"),
-                                -1, -1};
+    DrawingModelContents::Corner corner{
+        resolve(word.substr(0, slash), model_.positions.size(), "vertex"), -1, -1};
     if (slash != std::string_view::npos) {
       const std::string_view after = word.substr(slash + 1);
       const size_t second = after.find('/');

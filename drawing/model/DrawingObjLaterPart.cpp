@@ -47,7 +47,7 @@ void DrawingObjLaterPart::read(const std::string& objPath, const char* begin,
 }
 
 bool DrawingObjLaterPart::joinTo(DrawingObjReader& reader, size_t lines) {
-  DrawingModel& model = reader.model;
+  DrawingModelContents& model = reader.model;
   if (leftToSerial_ || need_[0] > static_cast<long long>(model.positions.size()) ||
       need_[1] > static_cast<long long>(model.texturePoints.size()) ||
       need_[2] > static_cast<long long>(model.normals.size())) {
@@ -63,7 +63,8 @@ bool DrawingObjLaterPart::joinTo(DrawingObjReader& reader, size_t lines) {
   const size_t trianglesBefore = model.materialOf.size();
   for (const Event& event : events_) {
     if (event.kind == Event::kGroup) {
-      model.groups.push_back(DrawingModel::Group{event.text, trianglesBefore + event.triangle, 0});
+      model.groups.push_back(
+          DrawingModelContents::Group{event.text, trianglesBefore + event.triangle, 0});
     } else if (event.kind == Event::kSkipped) {
       model.skipped.push_back(reader.objPath + ":" + std::to_string(lines + event.line) + ": " +
                               event.text);

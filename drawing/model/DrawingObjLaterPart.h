@@ -15,7 +15,7 @@
 
 #include <glm/glm.hpp>
 
-#include "DrawingModel.h"
+#include "DrawingModelContents.h"
 #include "DrawingObjReader.h"
 #include "TexturePoint.h"
 
@@ -37,7 +37,7 @@ class DrawingObjLaterPart {
   std::vector<glm::vec3> positions_;
   std::vector<TexturePoint> texturePoints_;
   std::vector<glm::vec3> normals_;
-  std::vector<DrawingModel::Corner> corners_;
+  std::vector<DrawingModelContents::Corner> corners_;
   std::vector<int32_t> materialOf_;  // -1: the material in use where the part starts; else k,
                                      // the k-th usemtl event's
   std::vector<Event> events_;

@@ -6,8 +6,8 @@
 #include "DrawingObjGeometry.h"
 #include "DrawingObjLines.h"
 
-DrawingObjReader::DrawingObjReader(const std::string& path, DrawingModel& target, bool strict,
-                                   const DrawingModel::FileSource* files)
+DrawingObjReader::DrawingObjReader(const std::string& path, DrawingModelContents& target,
+                                   bool strict, const DrawingModelContents::FileSource* files)
     : objPath(path),
       model(target),
       folder_(DrawingFilePath::of(path).parent_path()),
@@ -46,13 +46,14 @@ size_t DrawingObjReader::read(const char* begin, const char* end, size_t firstLi
             // Drawn with the format's default material: white.
             reporter_.warn(objPath, statement.line(), "the material '" + name + "' is not defined");
             found = materials.emplace(name, model.materials.size()).first;
-            DrawingModel::Material added;
+            DrawingModelContents::Material added;
             added.name = name;
             model.materials.push_back(std::move(added));
           }
           material = static_cast<int32_t>(found->second);
         } else if (keyword == "o" || keyword == "g") {
-          model.groups.push_back(DrawingModel::Group{statement.rest(), model.materialOf.size(), 0});
+          model.groups.push_back(
+              DrawingModelContents::Group{statement.rest(), model.materialOf.size(), 0});
         } else if (keyword == "s" || keyword == "l" || keyword == "p") {
           // Smoothing groups, lines and points: nothing for triangles.
         } else {

@@ -12,21 +12,21 @@
 #include <utility>
 #include <vector>
 
-#include "DrawingModel.h"
+#include "DrawingModelContents.h"
 #include "DrawingModelReporter.h"
 #include "DrawingMtlReader.h"
 
 class DrawingObjReader {
  public:
-  DrawingObjReader(const std::string& objPath, DrawingModel& model, bool strict,
-                   const DrawingModel::FileSource* files);
+  DrawingObjReader(const std::string& objPath, DrawingModelContents& model, bool strict,
+                   const DrawingModelContents::FileSource* files);
 
   // Reads [begin, end), a run of whole lines whose first is line `firstLine`; the number of
   // lines read.
   size_t read(const char* begin, const char* end, size_t firstLine);
 
   const std::string& objPath;
-  DrawingModel& model;
+  DrawingModelContents& model;
   DrawingMtlReader::MaterialIndex materials;
   int32_t material = -1;                            // the material in use
   std::vector<std::pair<size_t, size_t>> polygons;  // faces of more than three corners
@@ -34,5 +34,5 @@ class DrawingObjReader {
  private:
   std::filesystem::path folder_;
   DrawingModelReporter reporter_;
-  const DrawingModel::FileSource* files_;  // when loading from memory
+  const DrawingModelContents::FileSource* files_;  // when loading from memory
 };

@@ -7,15 +7,15 @@
 
 #include <glm/glm.hpp>
 
-void DrawingPolygonTriangulator::triangulate(DrawingModel& model, size_t firstTriangle,
+void DrawingPolygonTriangulator::triangulate(DrawingModelContents& model, size_t firstTriangle,
                                              size_t count) {
-  DrawingModel::Corner* triangles = &model.corners[3 * firstTriangle];
+  DrawingModelContents::Corner* triangles = &model.corners[3 * firstTriangle];
   // The fan (c0, c1, c2), (c0, c2, c3), ... gives back the corners in order.
-  std::vector<DrawingModel::Corner> corners = {triangles[0], triangles[1]};
+  std::vector<DrawingModelContents::Corner> corners = {triangles[0], triangles[1]};
   for (size_t t = 0; t + 2 < count; ++t) corners.push_back(triangles[3 * t + 2]);
   std::vector<glm::vec3> points;
   points.reserve(count);
-  for (const DrawingModel::Corner& corner : corners) {
+  for (const DrawingModelContents::Corner& corner : corners) {
     points.push_back(model.positions[static_cast<size_t>(corner.position)]);
   }
   // Newell's normal; the plane is the one across its largest component.

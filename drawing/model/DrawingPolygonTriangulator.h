@@ -7,10 +7,10 @@
 
 #include <cstddef>
 
-#include "DrawingModel.h"
+#include "DrawingModelContents.h"
 
 class DrawingPolygonTriangulator {
  public:
   // The face whose fan is the `count` − 2 triangles from `firstTriangle` of the model's corners.
-  static void triangulate(DrawingModel& model, size_t firstTriangle, size_t count);
+  static void triangulate(DrawingModelContents& model, size_t firstTriangle, size_t count);
 };
