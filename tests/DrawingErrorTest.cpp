@@ -47,7 +47,7 @@ Refused refusal(Action action) {
 TEST(DrawingError, EachRefusalCarriesItsKindFileLineAndReason) {
   TempDir dir;
   const auto file = [&dir](const std::string& name, const std::string& bytes) {
-    const std::string path = dir / name;
+    std::string path = dir / name;
     std::ofstream(std::filesystem::u8path(path), std::ios::binary) << bytes;
     return path;
   };

@@ -38,8 +38,11 @@ TEST(ImageWritersOutOfMemory, EveryWriterReturnsFalseOrWritesAWholeFileAndNeverT
   TempDir dir;
   const DrawingFrame frame = patterned(300, 200);
   DrawingLightFrame light(300, 200);
-  for (size_t y = 0; y < 200; ++y) {
-    for (size_t x = 0; x < 300; ++x) light.addSample(x, y, glm::vec3(x / 300.0f, y / 200.0f, 2));
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      light.addSample(static_cast<size_t>(x), static_cast<size_t>(y),
+                      glm::vec3(static_cast<float>(x) / 300, static_cast<float>(y) / 200, 2));
+    }
   }
   // Names made beforehand: the test itself allocates nothing while allocations fail.
   const std::string ppm = dir / "out.ppm", bmp = dir / "out.bmp", png = dir / "out.png",

@@ -18,5 +18,5 @@ class DrawingPpmFile {
   // Reads a binary PPM at 8 bits a sample from an open file into `image`. False, having read only
   // the first block of the file into `head`, when the file is of another kind; the caller then
   // reads on from there.
-  static bool readDirect(DrawingFileBytes& file, DrawingImagePixels& image, std::string& head);
+  static bool readDirect(DrawingFileBytes& source, DrawingImagePixels& image, std::string& head);
 };

@@ -18,7 +18,7 @@
 
 class DrawingObjReader {
  public:
-  DrawingObjReader(const std::string& objPath, DrawingModelContents& model, bool strict,
+  DrawingObjReader(const std::string& path, DrawingModelContents& target, bool strict,
                    const DrawingModelContents::FileSource* files);
 
   // Reads [begin, end), a run of whole lines whose first is line `firstLine`; the number of

@@ -69,7 +69,9 @@ class DrawingObjStatement {
     }
     const int digits = wholeDigits + fractionDigits;
     if (at != end || digits == 0 || digits > 7) return false;
-    static constexpr uint32_t kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+    // Up to 10^8, for every count digitRun can give.
+    static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
+                                           100000, 1000000, 10000000, 100000000};
     const float magnitude = static_cast<float>(whole * kPowers[fractionDigits] + fraction) /
                             static_cast<float>(kPowers[fractionDigits]);
     value = negative ? -magnitude : magnitude;

@@ -1,0 +1,116 @@
+// The one pixel surface: a view of part of a frame (rows `stride` pixels apart, not `width`) is
+// taken by every writer, the comparison, the sampler, text and resolving light exactly as a frame
+// holding the same pixels would be, and nothing outside the part is read or written.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DrawingFrame.h"
+#include "DrawingFrameComparison.h"
+#include "DrawingImageFile.h"
+#include "DrawingLightFrame.h"
+#include "DrawingPixelView.h"
+#include "DrawingPngEncoder.h"
+#include "DrawingText.h"
+#include "DrawingTextureSampler.h"
+#include "TempDir.h"
+
+namespace {
+
+DrawingFrame patterned(int width, int height) {
+  DrawingFrame frame(width, height);
+  for (size_t i = 0; i < frame.pixelBuffer.size(); ++i) {
+    frame.pixelBuffer[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
+  }
+  return frame;
+}
+
+// The pixels of `view` copied into a frame of their own.
+DrawingFrame copyOf(const DrawingPixelReadView& view) {
+  DrawingFrame copy(static_cast<int>(view.width), static_cast<int>(view.height));
+  for (size_t y = 0; y < view.height; ++y) {
+    for (size_t x = 0; x < view.width; ++x) copy.pixelBuffer[y * view.width + x] = view.at(x, y);
+  }
+  return copy;
+}
+
+TEST(PixelView, APartOfAFrameIsSavedAsTheSamePixelsInEveryFormat) {
+  TempDir dir;
+  const DrawingFrame frame = patterned(40, 30);
+  const DrawingPixelReadView part = frame.view().part(5, 7, 20, 10);
+  ASSERT_EQ(part.stride, 40u);
+  const DrawingFrame expected = copyOf(part);
+  for (const std::string format : {"ppm", "png", "bmp", "pfm"}) {
+    SCOPED_TRACE(format);
+    const std::string fromPart = dir / ("part." + format), fromCopy = dir / ("copy." + format);
+    ASSERT_TRUE(DrawingImageFile::save(part, fromPart));
+    ASSERT_TRUE(expected.save(fromCopy));
+    if (format == "pfm") {
+      EXPECT_EQ(DrawingLightFrame::read(fromPart).resolve().pixelBuffer,
+                DrawingLightFrame::read(fromCopy).resolve().pixelBuffer);
+    } else {
+      EXPECT_EQ(DrawingFrame::read(fromPart).pixelBuffer, DrawingFrame::read(fromCopy).pixelBuffer);
+    }
+  }
+  EXPECT_EQ(DrawingPngEncoder::encode(part, 2), DrawingPngEncoder::encode(expected, 2));
+}
+
+TEST(PixelView, ComparingAndSamplingAPartSeeOnlyThePart) {
+  const DrawingFrame frame = patterned(40, 30);
+  const DrawingPixelReadView part = frame.view().part(30, 20, 50, 50);  // cut at the edges
+  EXPECT_EQ(part.width, 10u);
+  EXPECT_EQ(part.height, 10u);
+  const DrawingFrame copy = copyOf(part);
+  EXPECT_TRUE(DrawingFrameComparison::compare(part, copy).matches);
+  EXPECT_FALSE(DrawingFrameComparison::compare(frame.view().part(0, 0, 10, 10), copy).matches);
+  const DrawingTextureSampler sampler(DrawingTextureSampler::Wrap::clamp,
+                                      DrawingTextureSampler::Filter::nearest);
+  for (const float u : {0.0f, 0.31f, 0.99f}) {
+    for (const float v : {0.0f, 0.52f, 1.0f}) {
+      EXPECT_EQ(sampler.sample(part, u, v), sampler.sample(copy, u, v)) << u << ", " << v;
+    }
+  }
+}
+
+TEST(PixelView, TextAndLightWrittenIntoAPartLeaveTheRestAsItWas) {
+  DrawingFrame frame = patterned(60, 40);
+  const DrawingFrame before = frame;
+  DrawingFrame alone = copyOf(frame.view().part(10, 5, 40, 30));
+  const DrawingPixelView part = frame.view().part(10, 5, 40, 30);
+
+  DrawingText text;
+  text.draw(part, 2, 3, "Ag", 20, 0xFFFFFF);
+  text.draw(alone, 2, 3, "Ag", 20, 0xFFFFFF);
+  EXPECT_TRUE(DrawingFrameComparison::compare(part, alone).matches);
+
+  DrawingLightFrame light(40, 30);
+  for (size_t y = 0; y < 30; ++y) light.addSample(7, y, glm::vec3(0.5f, 0.25f, 1.0f));
+  light.resolveInto(part);
+  light.resolveInto(alone);
+  EXPECT_TRUE(DrawingFrameComparison::compare(part, alone).matches);
+  EXPECT_THROW(light.resolveInto(frame.view().part(0, 0, 40, 29)), std::length_error);
+
+  for (size_t y = 0; y < 40; ++y) {
+    for (size_t x = 0; x < 60; ++x) {
+      if (x >= 10 && x < 50 && y >= 5 && y < 35) continue;
+      ASSERT_EQ(frame.getPixelColour(x, y), before.getPixelColour(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// A frame whose pixelBuffer no longer holds width × height pixels gives an empty view: nothing
+// reads past its end, and it is saved by no writer.
+TEST(PixelView, AFrameWhosePixelsDoNotMatchItsSizeGivesAnEmptyView) {
+  TempDir dir;
+  DrawingFrame frame = patterned(8, 8);
+  frame.pixelBuffer.resize(60);
+  EXPECT_TRUE(frame.view().empty());
+  EXPECT_FALSE(frame.save(dir / "short.png"));
+  EXPECT_FALSE(frame.save(dir / "short.pfm"));
+  EXPECT_TRUE(DrawingPngEncoder::encode(frame).empty());
+}
+
+}  // namespace
