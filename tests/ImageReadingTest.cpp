@@ -5,9 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -353,6 +360,43 @@ TEST_F(ImageFiles, DirectoriesAndEndlessStreamsAreRefused) {
     EXPECT_EQ(result.err, "imagediff: " + c.path + ": " + c.reason + "\n");
   }
 }
+
+#ifndef _WIN32
+// A stream (here a named pipe) of exactly 256 MiB is read whole; one byte more is refused.
+TEST_F(ImageFiles, AStreamIsReadUpTo256MiBAndNoFurther) {
+  const std::string fifo = dir / "stream.ppm";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  // The reader stops reading once past the cap: the writer's last writes then fail (EPIPE).
+  std::signal(SIGPIPE, SIG_IGN);
+  constexpr size_t kCap = size_t{256} << 20;
+  for (const size_t total : {kCap, kCap + 1}) {
+    SCOPED_TRACE(total);
+    // A 1 x 1 picture, then bytes the reader passes over, up to `total`.
+    std::thread writer([&fifo, total] {
+      std::FILE* out = std::fopen(fifo.c_str(), "wb");
+      if (out == nullptr) return;
+      const std::string head = "P6 1 1 255\n\x10\x20\x30";
+      std::fwrite(head.data(), 1, head.size(), out);
+      const std::vector<char> chunk(1 << 20, 0);
+      for (size_t left = total - head.size(); left > 0;) {
+        const size_t n = std::min(left, chunk.size());
+        if (std::fwrite(chunk.data(), 1, n, out) != n) break;  // the reader stopped
+        left -= n;
+      }
+      std::fclose(out);
+    });
+    try {
+      const DrawingFrame frame = DrawingFrame::read(fifo);
+      EXPECT_EQ(total, kCap);
+      EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>{0xFF102030u});
+    } catch (const DrawingImageError& error) {
+      EXPECT_EQ(total, kCap + 1) << error.what();
+      EXPECT_EQ(error.reason(), "not a regular file, and longer than 256 MiB");
+    }
+    writer.join();
+  }
+}
+#endif
 
 // BMP variants SDL's reader refused or misread: channel masks in another order, 5-6-5 colours,
 // a fourth byte that the header does not call alpha, run-length data with a move, and
