@@ -47,7 +47,8 @@ TEST(ImageWritersOutOfMemory, EveryWriterReturnsFalseOrWritesAWholeFileAndNeverT
   // Names made beforehand: the test itself allocates nothing while allocations fail.
   const std::string ppm = dir / "out.ppm", bmp = dir / "out.bmp", png = dir / "out.png",
                     pfm = dir / "out.pfm", hdr = dir / "out.hdr";
-  // PPM and BMP stream the frame through fixed buffers: they allocate nothing to fail.
+  // PPM and BMP stream the frame through fixed buffers: they allocate nothing to fail (but the
+  // file's name, on Windows, where it is widened).
   struct Writer {
     std::string name;
     bool allocates;
@@ -80,7 +81,9 @@ TEST(ImageWritersOutOfMemory, EveryWriterReturnsFalseOrWritesAWholeFileAndNeverT
       EXPECT_FALSE(threw);
       everFailed = everFailed || !written;
     }
-    EXPECT_EQ(everFailed, allocates);
+    if (allocates) {
+      EXPECT_TRUE(everFailed) << "no allocation was reached";
+    }
     bool written = false;
     EXPECT_NO_THROW(written = write());
     EXPECT_TRUE(written) << "and with memory again, it writes";

@@ -46,7 +46,7 @@ class DrawingObjGeometry {
       : model_(lists), file_(file), end_(end), reporter_(reporter) {}
 
   // Faces of more than three corners, as (first triangle, corners): split into a fan as they are
-  // read, and looked at again once every position is known (see triangulatePolygon).
+  // read, and looked at again once every position is known (DrawingPolygonTriangulator).
   const std::vector<std::pair<size_t, size_t>>& polygons() const { return polygons_; }
 
   // For a chunk that does not start the file: the values before it are not known yet, so an
