@@ -134,8 +134,7 @@ const DrawingFrame* testFrame(const std::string& name) {
 
 std::vector<unsigned char> encodeDrawing(const DrawingFrame& frame, unsigned threads,
                                          DrawingPngEncoder::Path path) {
-  return DrawingPngEncoder::encode(
-      {frame.width, frame.height, frame.width, frame.pixelBuffer.data()}, threads, path);
+  return DrawingPngEncoder::encode(frame, threads, path);
 }
 
 void putBigEndian(std::vector<unsigned char>& out, uint32_t value) {

@@ -15,17 +15,10 @@
 #include "DrawingLightFrame.h"
 #include "DrawingPngEncoder.h"
 #include "FailingAllocation.h"
+#include "ImageTestSupport.h"
 #include "TempDir.h"
 
 namespace {
-
-DrawingFrame patterned(int width, int height) {
-  DrawingFrame frame(width, height);
-  for (size_t i = 0; i < frame.pixelBuffer.size(); ++i) {
-    frame.pixelBuffer[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-  }
-  return frame;
-}
 
 struct FailingFrom {
   explicit FailingFrom(size_t size) { failingAllocation = size; }
@@ -36,7 +29,7 @@ struct FailingFrom {
 
 TEST(ImageWritersOutOfMemory, EveryWriterReturnsFalseOrWritesAWholeFileAndNeverThrows) {
   TempDir dir;
-  const DrawingFrame frame = patterned(300, 200);
+  const DrawingFrame frame = randomFrame(300, 200, 500);
   DrawingLightFrame light(300, 200);
   for (int y = 0; y < 200; ++y) {
     for (int x = 0; x < 300; ++x) {
@@ -89,14 +82,14 @@ TEST(ImageWritersOutOfMemory, EveryWriterReturnsFalseOrWritesAWholeFileAndNeverT
     EXPECT_TRUE(written) << "and with memory again, it writes";
   }
   // What was written last reads back whole.
-  EXPECT_EQ(DrawingFrame::read(ppm).pixelBuffer, frame.pixelBuffer);
+  EXPECT_EQ(DrawingFrame::read(ppm).pixelBuffer, opaque(frame.pixelBuffer));
 }
 
 // Only the encoder's worker threads run out of memory: the bands they encode fail, the calling
 // thread's band does not, and the encoder gives nothing instead of ending the process.
 TEST(ImageWritersOutOfMemory,
      TheEncodersWorkerThreadsRunningOutGiveNoPngInsteadOfEndingTheProcess) {
-  const DrawingFrame frame = patterned(256, 256);
+  const DrawingFrame frame = randomFrame(256, 256, 512);
   const std::vector<unsigned char> whole = DrawingPngEncoder::encode(frame, 4);
   ASSERT_FALSE(whole.empty());
   std::vector<unsigned char> png{1};

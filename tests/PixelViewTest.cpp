@@ -16,17 +16,10 @@
 #include "DrawingPngEncoder.h"
 #include "DrawingText.h"
 #include "DrawingTextureSampler.h"
+#include "ImageTestSupport.h"
 #include "TempDir.h"
 
 namespace {
-
-DrawingFrame patterned(int width, int height) {
-  DrawingFrame frame(width, height);
-  for (size_t i = 0; i < frame.pixelBuffer.size(); ++i) {
-    frame.pixelBuffer[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u >> 8);
-  }
-  return frame;
-}
 
 // The pixels of `view` copied into a frame of their own.
 DrawingFrame copyOf(const DrawingPixelReadView& view) {
@@ -39,7 +32,7 @@ DrawingFrame copyOf(const DrawingPixelReadView& view) {
 
 TEST(PixelView, APartOfAFrameIsSavedAsTheSamePixelsInEveryFormat) {
   TempDir dir;
-  const DrawingFrame frame = patterned(40, 30);
+  const DrawingFrame frame = randomFrame(40, 30, 70);
   const DrawingPixelReadView part = frame.view().part(5, 7, 20, 10);
   ASSERT_EQ(part.stride, 40u);
   const DrawingFrame expected = copyOf(part);
@@ -59,7 +52,7 @@ TEST(PixelView, APartOfAFrameIsSavedAsTheSamePixelsInEveryFormat) {
 }
 
 TEST(PixelView, ComparingAndSamplingAPartSeeOnlyThePart) {
-  const DrawingFrame frame = patterned(40, 30);
+  const DrawingFrame frame = randomFrame(40, 30, 70);
   const DrawingPixelReadView part = frame.view().part(30, 20, 50, 50);  // cut at the edges
   EXPECT_EQ(part.width, 10u);
   EXPECT_EQ(part.height, 10u);
@@ -76,7 +69,7 @@ TEST(PixelView, ComparingAndSamplingAPartSeeOnlyThePart) {
 }
 
 TEST(PixelView, TextAndLightWrittenIntoAPartLeaveTheRestAsItWas) {
-  DrawingFrame frame = patterned(60, 40);
+  DrawingFrame frame = randomFrame(60, 40, 100);
   const DrawingFrame before = frame;
   DrawingFrame alone = copyOf(frame.view().part(10, 5, 40, 30));
   const DrawingPixelView part = frame.view().part(10, 5, 40, 30);
@@ -105,7 +98,7 @@ TEST(PixelView, TextAndLightWrittenIntoAPartLeaveTheRestAsItWas) {
 // reads past its end, and it is saved by no writer.
 TEST(PixelView, AFrameWhosePixelsDoNotMatchItsSizeGivesAnEmptyView) {
   TempDir dir;
-  DrawingFrame frame = patterned(8, 8);
+  DrawingFrame frame = randomFrame(8, 8, 16);
   frame.pixelBuffer.resize(60);
   EXPECT_TRUE(frame.view().empty());
   EXPECT_FALSE(frame.save(dir / "short.png"));

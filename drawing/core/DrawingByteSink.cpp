@@ -16,22 +16,10 @@ DrawingByteSink DrawingByteSink::toFile(const std::string& filename) noexcept {
   return sink;
 }
 
-DrawingByteSink DrawingByteSink::toMemory() noexcept {
-  return DrawingByteSink();
-}
-
 bool DrawingByteSink::write(const void* data, size_t size) noexcept {
   if (closed_) return false;
   if (!ok_ || size == 0) return ok_;
-  if (file_) {
-    ok_ = std::fwrite(data, 1, size, file_.get()) == size;
-  } else {
-    try {
-      memory_.append(static_cast<const char*>(data), size);
-    } catch (const std::exception&) {
-      ok_ = false;
-    }
-  }
+  ok_ = std::fwrite(data, 1, size, file_.get()) == size;
   return ok_;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// Where every writer's bytes go: a file (created or replaced, by UTF-8 name) or memory. A sink
-// never throws: a failed open, write or close, or running out of memory, makes it fail,
-// and close() says whether everything went through. guard() runs a writer's own work (which may
-// allocate) under the same promise.
+// Where every writer's bytes go: a file, created or replaced, by UTF-8 name. A sink never
+// throws: a failed open, write or close makes it fail, and close() says whether everything went
+// through. guard() runs a writer's own work (which may allocate) under the same promise: running
+// out of memory there is a false, not an exception.
 
 #include <cstddef>
 #include <cstdio>
@@ -16,7 +16,6 @@ class DrawingByteSink {
   // A file sink that cannot open its file fails from the start; openError() is the errno the
   // open gave.
   static DrawingByteSink toFile(const std::string& filename) noexcept;
-  static DrawingByteSink toMemory() noexcept;
 
   bool ok() const noexcept { return ok_; }
   int openError() const noexcept { return openError_; }
@@ -24,8 +23,6 @@ class DrawingByteSink {
   bool write(const std::string& bytes) noexcept { return write(bytes.data(), bytes.size()); }
   // Closes a file; true when every step succeeded. The sink takes no writes after.
   bool close() noexcept;
-  // What a memory sink holds.
-  const std::string& bytes() const noexcept { return memory_; }
 
   // Runs `attempt` (which returns bool); false when it returns false or runs out of memory.
   template <typename Attempt>
@@ -44,7 +41,6 @@ class DrawingByteSink {
   DrawingByteSink() = default;
 
   std::unique_ptr<std::FILE, Closer> file_;
-  std::string memory_;
   bool ok_ = true;
   int openError_ = 0;
   bool closed_ = false;
