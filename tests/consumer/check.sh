@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# What an outside project gets. Builds the tiny outside application with add_subdirectory, with
-# find_package from an install prefix, and with pkg-config (as C++20), runs each on SDL's
+# What an outside project gets. Builds the starter project (examples/starter, copied out of the
+# tree) with add_subdirectory from the checkout and with find_package from an install, and the tiny
+# outside application with find_package and with pkg-config (as C++20); runs each on SDL's
 # offscreen driver and checks the saved frame; then checks a library-only build, an install with
 # absolute directories, an install from the sanitizer preset, and a package whose dependency is
-# missing.
+# missing. The library is compiled from source twice (add_subdirectory, the library-only build).
 # Usage: check.sh SOURCE_DIR BUILD_DIR
 set -euo pipefail
 source_dir=$1
@@ -22,16 +23,28 @@ expect_frame() {  # the frame that app.cpp draws: a 32 x 24 PPM with a white dia
   echo "ok: $2"
 }
 
-cmake -S "$consumer" -B "$work/subdirectory" -DDRAWING_SOURCE_DIR="$source_dir" >/dev/null
-cmake --build "$work/subdirectory" -j2 >/dev/null
-# Only the library comes along: no program, tests, examples or benchmarks.
+# The starter project, copied out of the tree, built against the checkout: only the library comes
+# along (no program, tests, examples or benchmarks); and against the install below.
+cp -r "$source_dir/examples/starter" "$work/starter"
+from_checkout=$work/starter/from-checkout
+cmake -S "$work/starter" -B "$from_checkout" -DDRAWING_SOURCE_DIR="$source_dir" >/dev/null
+cmake --build "$from_checkout" -j2 >/dev/null
 for part in app tests examples bench; do
-  [ ! -e "$work/subdirectory/drawing/$part" ] || fail "$part was configured for an outside project"
+  [ ! -e "$from_checkout/drawing/$part" ] || fail "$part was configured for an outside project"
 done
-[ -z "$(find "$work/subdirectory" -name voxelmain -type f)" ] || fail "voxelmain was built"
-expect_frame "$work/subdirectory/app" "add_subdirectory gives the library only"
+[ -z "$(find "$from_checkout" -name voxelmain -type f)" ] || fail "voxelmain was built"
+expect_starter() {
+  (cd "$work/starter/$1" && ./starter 3 && [ "$(head -c 15 starter.ppm | tr '\n' ' ')" = "P6 320 240 255 " ]) ||
+    fail "starter built $1"
+  echo "ok: starter, built $1"
+}
+expect_starter from-checkout
+echo "ok: add_subdirectory gives the library only"
 
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
+cmake -S "$work/starter" -B "$work/starter/from-install" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+cmake --build "$work/starter/from-install" -j2 >/dev/null
+expect_starter from-install
 cmake -S "$consumer" -B "$work/package" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
 cmake --build "$work/package" -j2 >/dev/null
 expect_frame "$work/package/app" "find_package"
@@ -83,13 +96,3 @@ if cmake -S "$source_dir" -B "$work/no-gtest" -DCMAKE_DISABLE_FIND_PACKAGE_GTest
 fi
 echo "ok: no GoogleTest, no configure"
 
-# The starter project, copied out of the tree, builds against the checkout and the install.
-cp -r "$source_dir/examples/starter" "$work/starter"
-cmake -S "$work/starter" -B "$work/starter/from-checkout" -DDRAWING_SOURCE_DIR="$source_dir" >/dev/null
-cmake -S "$work/starter" -B "$work/starter/from-install" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
-for way in from-checkout from-install; do
-  cmake --build "$work/starter/$way" -j2 >/dev/null
-  (cd "$work/starter/$way" && ./starter 3 && [ "$(head -c 15 starter.ppm | tr '\n' ' ')" = "P6 320 240 255 " ]) ||
-    fail "starter built $way"
-  echo "ok: starter, built $way"
-done
