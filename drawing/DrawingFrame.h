@@ -43,8 +43,9 @@ class DrawingFrame {
   // point). Any other extension writes nothing and returns false.
   bool save(const std::string& filename) const;
 
-  // Reads a PPM (P6 or P3), PNG, BMP, JPEG or TGA file, told apart by its content. Pixels come
-  // opaque, or with the file's own alpha. Throws DrawingImageError naming the file and the reason.
+  // Reads a Netpbm (PBM, PGM, PPM, PAM), PNG, BMP, JPEG or TGA file, told apart by its content.
+  // Pixels come opaque, or with the file's own alpha. Throws DrawingImageError naming the file and
+  // the reason.
   static DrawingFrame read(const std::string& filename);
 
   // The pixel nearest to a texture point given in pixels ((0.5, 0.5) is the centre of the top-left

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <new>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "DrawingBmpFile.h"
@@ -31,9 +33,13 @@ auto guarded(const std::string& name, Read read) -> decltype(read()) {
   }
 }
 
-bool isPpm(const std::string& bytes) {
-  return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '6' || bytes[1] == '3');
-}
+// Image kinds with a signature of their own that the readers do not read.
+const std::pair<std::string_view, const char*> kUnreadKinds[] = {
+    {"GIF87a", "GIF"},
+    {"GIF89a", "GIF"},
+    {std::string_view("II*\0", 4), "TIFF"},
+    {std::string_view("MM\0*", 4), "TIFF"},
+    {"qoif", "QOI"}};
 
 // Each 8-bit sRGB code as linear light, by the exact inverse curve.
 bool savePfm(const DrawingPixelReadView& frame, const std::string& filename) {
@@ -98,7 +104,7 @@ bool DrawingImageFile::saveHDR(const DrawingLightView& light, const std::string&
 
 DrawingImagePixels DrawingImageFile::decode(const std::string& bytes, const std::string& name) {
   return guarded(name, [&]() -> DrawingImagePixels {
-    if (isPpm(bytes)) return DrawingPpmFile::decode(bytes, name);
+    if (DrawingPpmFile::looksLikeNetpbm(bytes)) return DrawingPpmFile::decode(bytes, name);
     if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
       return DrawingPngFile::decode(bytes, name);
     }
@@ -108,7 +114,23 @@ DrawingImagePixels DrawingImageFile::decode(const std::string& bytes, const std:
     if (DrawingJpegFile::looksLikeJpeg(bytes)) return DrawingJpegFile::decode(bytes, name);
     // TGA has no signature: it is tried last, when its header is plausible.
     if (DrawingTgaFile::looksLikeTga(bytes)) return DrawingTgaFile::decode(bytes, name);
-    DrawingImageError::reject(name, "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file",
+    // Kinds told by their signature that are not read: said so, rather than "not a ... file".
+    if (DrawingPfmFile::looksLikePfm(bytes) || DrawingHdrFile::looksLikeHdr(bytes)) {
+      DrawingImageError::reject(
+          name, "a PFM or Radiance HDR file holds linear light: read it with readLight",
+          DrawingError::Code::unsupported);
+    }
+    for (const auto& [signature, kind] : kUnreadKinds) {
+      if (bytes.compare(0, signature.size(), signature) == 0) {
+        DrawingImageError::reject(name, std::string(kind) + " files are not read",
+                                  DrawingError::Code::unsupported);
+      }
+    }
+    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 &&
+        bytes.compare(8, 4, "WEBP") == 0) {
+      DrawingImageError::reject(name, "WebP files are not read", DrawingError::Code::unsupported);
+    }
+    DrawingImageError::reject(name, "not a Netpbm (P1 to P7), PNG, BMP, JPEG or TGA file",
                               DrawingError::Code::unknownFormat);
   });
 }

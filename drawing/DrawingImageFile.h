@@ -1,7 +1,7 @@
 #pragma once
 
 // The image files: the one place that knows every format. Writes 8-bit views as PPM, BMP, PNG or
-// PFM and views of light as PFM or Radiance HDR; reads PPM, PNG, BMP, JPEG or TGA into packed
+// PFM and views of light as PFM or Radiance HDR; reads Netpbm, PNG, BMP, JPEG or TGA into packed
 // 0xAARRGGBB pixels and PFM or HDR into linear light, each told apart by content. Writers never
 // print or throw (false when anything failed, out of memory included); readers throw
 // DrawingImageError.
@@ -28,9 +28,9 @@ class DrawingImageFile {
   // The text after the file name's last dot, in lower case; empty when it has none.
   static std::string extensionOf(const std::string& filename);
 
-  // Any of PPM (P6 or P3), PNG, BMP, JPEG or TGA, told apart by the file's content. At most
-  // 2,147,483,647 pixels; the file must hold the raster its header announces before anything of
-  // that size is allocated.
+  // Any of Netpbm (PBM, PGM, PPM, PAM), PNG, BMP, JPEG or TGA, told apart by the file's content. At
+  // most 2,147,483,647 pixels; the file must hold the raster its header announces before anything
+  // of that size is allocated.
   static DrawingImagePixels read(const std::string& filename);
   // The same over bytes in memory; `name` stands for the file in error messages.
   static DrawingImagePixels decode(const std::string& bytes, const std::string& name);

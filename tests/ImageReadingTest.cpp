@@ -4,6 +4,7 @@
 // cannot back.
 
 #include <gtest/gtest.h>
+#include <stb/stb_image.h>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -98,6 +99,88 @@ TEST_F(ImageFiles, ReadsFilesOtherProgramsWrote) {
   }
 }
 
+// The whole Netpbm family as netpbm writes it (plain and binary PBM, PGM and PPM, 8 and 16 bits,
+// PAM of every depth), read to the pixels netpbm itself gives when it converts each file to an
+// 8-bit PPM; alpha planes to netpbm's own 8-bit alpha.
+TEST_F(ImageFiles, NetpbmFamilyReadsAsNetpbmReadsIt) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  const DrawingFrame frame = randomFrame(37, 23, 5);
+  ASSERT_TRUE(frame.savePPM(dir / "colour.ppm"));
+  const auto path = [&](const std::string& name) { return (dir / name).string(); };
+  convert({"ppmtopgm", path("colour.ppm")}, dir / "grey.pgm");
+  convert({"pgmtopbm", "-threshold", path("grey.pgm")}, dir / "bits.pbm");
+  convert({"pgmramp", "-diagonal", "37", "23"}, dir / "alpha.pgm");
+  // Netpbm's reading of a file: converted to an 8-bit PPM (alpha dropped), or one of its planes.
+  const auto netpbmPixels = [&](const std::string& file) {
+    const ChildResult pnm =
+        runChild({"sh", "-c", "pamtopnm \"$0\" | pamdepth 255 | ppmtoppm", file});
+    EXPECT_EQ(pnm.exitStatus, 0) << pnm.err;
+    std::vector<uint32_t> pixels = parsePpm(pnm.out).pixels;
+    for (uint32_t& pixel : pixels) pixel |= 0xFF000000;
+    return pixels;
+  };
+  const auto netpbmAlpha = [&](const std::string& file, int plane) {
+    const std::string command =
+        "pamchannel -tupletype=GRAYSCALE -infile \"$0\" $1 | pamdepth 255 | pamtopnm | "
+        "pgmtoppm white";
+    const ChildResult alpha = runChild({"sh", "-c", command, file, std::to_string(plane)});
+    EXPECT_EQ(alpha.exitStatus, 0) << alpha.err;
+    std::vector<uint32_t> values = parsePpm(alpha.out).pixels;
+    for (uint32_t& value : values) value &= 0xFF;
+    return values;
+  };
+  struct Case {
+    std::string name;
+    std::string command;  // writes the file from the three sources above
+    int alphaPlane;       // -1: none
+  };
+  const std::vector<Case> cases = {
+      {"plain.pbm", "pnmtoplainpnm bits.pbm", -1},
+      {"binary.pbm", "cat bits.pbm", -1},
+      {"plain.pgm", "pnmtoplainpnm grey.pgm", -1},
+      {"binary.pgm", "cat grey.pgm", -1},
+      {"deep.pgm", "pamdepth 65535 grey.pgm", -1},
+      {"deep-plain.pgm", "pamdepth 65535 grey.pgm | pnmtoplainpnm", -1},
+      {"odd.pgm", "pamdepth 1000 grey.pgm", -1},
+      {"plain.ppm", "pnmtoplainpnm colour.ppm", -1},
+      {"deep-plain.ppm", "pamdepth 65535 colour.ppm | pnmtoplainpnm", -1},
+      {"odd.ppm", "pamdepth 100 colour.ppm", -1},
+      {"bits.pam", "pamtopam < bits.pbm", -1},
+      {"grey.pam", "pamtopam < grey.pgm", -1},
+      {"colour.pam", "pamtopam < colour.ppm", -1},
+      {"deep.pam", "pamdepth 65535 colour.ppm | pamtopam", -1},
+      {"grey-alpha.pam", "pamstack -tupletype=GRAYSCALE_ALPHA grey.pgm alpha.pgm", 1},
+      {"colour-alpha.pam", "pamstack -tupletype=RGB_ALPHA colour.ppm alpha.pgm", 3},
+      {"deep-colour-alpha.pam",
+       "pamstack -tupletype=RGB_ALPHA colour.ppm alpha.pgm | pamdepth 65535", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ChildResult made =
+        runChild({"sh", "-c", "cd \"$0\" && " + c.command + " > \"$1\"", dir.path(), c.name});
+    ASSERT_EQ(made.exitStatus, 0) << made.err;
+    const DrawingFrame read = DrawingFrame::read(path(c.name));
+    ASSERT_EQ(read.width, 37u);
+    ASSERT_EQ(read.height, 23u);
+    EXPECT_EQ(withoutAlpha(read.pixelBuffer), withoutAlpha(netpbmPixels(path(c.name))));
+    if (c.alphaPlane < 0) {
+      EXPECT_EQ(read.pixelBuffer, opaque(read.pixelBuffer));
+    } else {
+      const std::vector<uint32_t> alpha = netpbmAlpha(path(c.name), c.alphaPlane);
+      std::vector<uint32_t> readAlpha;
+      for (uint32_t pixel : read.pixelBuffer) readAlpha.push_back(pixel >> 24);
+      EXPECT_EQ(readAlpha, alpha);
+    }
+  }
+  // The bitmap is black and white, and not all one of them.
+  const DrawingFrame bits = DrawingFrame::read(path("plain.pbm"));
+  const auto black = std::count(bits.pixelBuffer.begin(), bits.pixelBuffer.end(), 0xFF000000u);
+  const auto white = std::count(bits.pixelBuffer.begin(), bits.pixelBuffer.end(), 0xFFFFFFFFu);
+  EXPECT_EQ(static_cast<size_t>(black + white), bits.pixelBuffer.size());
+  EXPECT_GT(black, 0);
+  EXPECT_GT(white, 0);
+}
+
 // JPEG and TGA files written by netpbm, and the JPEG, TGA and BMP files Debian's
 // assimp-testmodels ships, read to the pixels netpbm's own readers give (jpegtopnm decodes with the
 // same libjpeg-turbo defaults; tgatoppm is a reader of its own). TGA files keep their exact pixels.
@@ -176,6 +259,72 @@ TEST_F(ImageFiles, JpegAndTgaReadAsNetpbmReadsThem) {
   const std::string whole = readFile(dir / "colour.jpg");
   writeFile(dir / "cut.jpg", whole.substr(0, whole.size() / 2));
   EXPECT_THROW(DrawingFrame::read(dir / "cut.jpg"), DrawingImageError);
+  // Bytes between the last segment and the end marker, which libjpeg skips with a warning: the
+  // picture is whole, and reads as netpbm reads it.
+  ASSERT_EQ(whole.substr(whole.size() - 2), literal("\xFF\xD9"));
+  writeFile(dir / "extraneous.jpg",
+            whole.substr(0, whole.size() - 2) + "junk" + literal("\xFF\xD9"));
+  const std::string extraneous = (dir / "extraneous.jpg").string();
+  EXPECT_EQ(DrawingFrame::read(extraneous).pixelBuffer,
+            DrawingFrame::read(dir / "colour.jpg").pixelBuffer);
+  EXPECT_EQ(DrawingFrame::read(extraneous).pixelBuffer,
+            netpbmPixels({"sh", "-c", "jpegtopnm \"$0\" 2>/dev/null | ppmtoppm", extraneous}));
+}
+
+// TGA files as other readers read them: 16-bit grey and alpha as Pillow writes them (raw and run
+// length encoded), as stb_image reads them; a true-colour file of netpbm's carrying a colour map
+// it does not use, as netpbm reads it.
+TEST_F(ImageFiles, TgaGreyAlphaAndUnusedColourMapsReadAsOtherReadersReadThem) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  const auto stbPixels = [](const std::string& file) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* data = stbi_load(file.c_str(), &width, &height, &channels, 4);
+    EXPECT_NE(data, nullptr) << file;
+    std::vector<uint32_t> pixels;
+    for (int i = 0; data != nullptr && i < width * height; ++i) {
+      const unsigned char* p = data + 4 * i;
+      pixels.push_back(uint32_t{p[3]} << 24 | uint32_t{p[0]} << 16 | uint32_t{p[1]} << 8 | p[2]);
+    }
+    stbi_image_free(data);
+    return pixels;
+  };
+  const std::string script =
+      "import sys\nfrom PIL import Image\nim = Image.new('LA', (29, 13))\n"
+      "im.putdata([((x * 9 + y * 5) % 256, (x * 31 + y * 17) % 256) for y in range(13) "
+      "for x in range(29)])\nim.save(sys.argv[1])\nim.save(sys.argv[2], compression='tga_rle')";
+  const ChildResult pillow =
+      runChild({"/usr/bin/python3", "-c", script, (dir / "grey-alpha.tga").string(),
+                (dir / "grey-alpha-rle.tga").string()});
+  ASSERT_EQ(pillow.exitStatus, 0) << pillow.err;
+  for (const std::string name : {"grey-alpha.tga", "grey-alpha-rle.tga"}) {
+    SCOPED_TRACE(name);
+    const std::string file = (dir / name).string();
+    const DrawingFrame read = DrawingFrame::read(file);
+    EXPECT_EQ(read.pixelBuffer, stbPixels(file));
+    // Pillow's values: grey (x * 9 + y * 5) % 256, alpha (x * 31 + y * 17) % 256.
+    ASSERT_EQ(read.pixelBuffer.size(), 29u * 13u);
+    const uint32_t pixel = read.pixelBuffer[2 * 29 + 3];
+    EXPECT_EQ(pixel, uint32_t{(3 * 31 + 2 * 17) % 256} << 24 |
+                         uint32_t{(3 * 9 + 2 * 5) % 256} * 0x010101u);
+  }
+
+  const DrawingFrame frame = randomFrame(21, 11, 8);
+  ASSERT_TRUE(frame.savePPM(dir / "source.ppm"));
+  convert({"ppmtotga", "-rgb", "-norle", (dir / "source.ppm").string()}, dir / "plain.tga");
+  std::string bytes = readFile(dir / "plain.tga");
+  ASSERT_GE(bytes.size(), 18u);
+  const size_t mapAt = 18 + static_cast<unsigned char>(bytes[0]);
+  bytes[1] = 1;  // a colour map of five 24-bit entries, after the id, before the pixels
+  bytes[5] = 5;
+  bytes[6] = 0;
+  bytes[7] = 24;
+  bytes.insert(mapAt, std::string(15, '\x7F'));
+  writeFile(dir / "unused-map.tga", bytes);
+  const std::string file = (dir / "unused-map.tga").string();
+  EXPECT_EQ(DrawingFrame::read(file).pixelBuffer, opaque(frame.pixelBuffer));
+  const ChildResult netpbm = runChild({"tgatoppm", file});  // stb_image refuses such a file
+  ASSERT_EQ(netpbm.exitStatus, 0) << netpbm.err;
+  EXPECT_EQ(DrawingFrame::read(file).pixelBuffer, opaque(parsePpm(netpbm.out).pixels));
 }
 
 // Hand-made TGA files for what netpbm does not write: rows from the top and from the right,
@@ -227,7 +376,34 @@ TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
   }
 }
 
-TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
+// Narrow channels widen by one rule in every format: each 5-bit value v of a 16-bit TGA and of
+// a 16-bit (5-5-5) BMP reads as (v * 255 + 15) / 31, rounded to the nearest (24 is 197, 3 is 25).
+TEST_F(ImageFiles, FiveBitChannelsWidenByRoundingInEveryFormat) {
+  std::string tga(18, '\0');
+  tga[2] = 2;    // true colour
+  tga[12] = 32;  // 32 x 1
+  tga[14] = 1;
+  tga[16] = 16;
+  tga[17] = 0x20;
+  std::string bmp = bmpHeader(32, 1);
+  bmp[28] = 16;
+  std::vector<uint32_t> expected;
+  for (uint32_t v = 0; v < 32; ++v) {
+    const uint32_t word = v << 10 | v << 5 | v;
+    for (std::string* file : {&tga, &bmp}) {
+      file->push_back(static_cast<char>(word & 0xFF));
+      file->push_back(static_cast<char>(word >> 8));
+    }
+    expected.push_back(0xFF000000u | ((v * 255 + 15) / 31) * 0x010101u);
+  }
+  EXPECT_EQ(DrawingImageFile::decode(tga, "five.tga").pixels, expected);
+  EXPECT_EQ(DrawingImageFile::decode(bmp, "five.bmp").pixels, expected);
+  EXPECT_EQ(expected[24], 0xFFC5C5C5u);
+  EXPECT_EQ(expected[3], 0xFF191919u);
+}
+
+TEST_F(ImageFiles, NetpbmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
+  const uint32_t white = 0xFFFFFFFF;
   struct Case {
     std::string bytes;
     std::vector<uint32_t> pixels;
@@ -241,6 +417,30 @@ TEST_F(ImageFiles, PpmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
       // From 256 up, a sample takes two bytes, most significant first.
       {literal("P6 1 1 256\n\x01\x00\x00\x80\x00\x00"), {0xFFFF8000}},
       {literal("P6 2 1 255\n\x0A\x0B\x0C\x0D\x0E\x0F"), {0xFF0A0B0C, 0xFF0D0E0F}},
+      // Bitmaps: 1 is black; plain ones with or without space between the digits; binary rows
+      // padded to a whole byte (10 pixels take 2 bytes, the first pixel in the top bit).
+      {"P1\n3 1\n1 0 1\n", {0xFF000000, 0xFFFFFFFF, 0xFF000000}},
+      {"P1 3 1 011", {0xFFFFFFFF, 0xFF000000, 0xFF000000}},
+      {literal("P4\n10 2\n\x80\x40\x00\xC0"),
+       {0xFF000000, white, white, white, white, white, white, white, white,      0xFF000000,  //
+        white,      white, white, white, white, white, white, white, 0xFF000000, 0xFF000000}},
+      // Grey: three equal channels; 16 bits most significant byte first.
+      {"P2\n2 1\n15\n15 5\n", {0xFFFFFFFF, 0xFF555555}},
+      {literal("P5 2 1 65535\n\x80\x00\x00\xFF"), {0xFF808080, 0xFF010101}},
+      {literal("P5 1 1 3\n\x02"), {0xFFAAAAAA}},
+      // PAM: any tuple type; depth 2 and 4 carry alpha; comment lines in the header.
+      {literal("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 2\nMAXVAL 255\nTUPLTYPE GRAYSCALE_ALPHA\nENDHDR\n"
+               "\x10\x20\x30\x40"),
+       {0x20101010, 0x40303030}},
+      {literal("P7\n# made by hand\nWIDTH 1\nHEIGHT 1\nDEPTH 4\nMAXVAL 255\nENDHDR\n"
+               "\x01\x02\x03\x04"),
+       {0x04010203}},
+      {literal("P7\nHEIGHT 1\nWIDTH 1\nMAXVAL 65535\nDEPTH 3\nTUPLTYPE RGB\nENDHDR\n"
+               "\xFF\xFF\x80\x00\x00\x00"),
+       {0xFFFF8000}},
+      {literal("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n"
+               "\x00\x01"),
+       {0xFF000000, 0xFFFFFFFF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 20));
@@ -263,8 +463,25 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
     std::string reason;  // a part of the message
   };
   const std::vector<Case> cases = {
-      {"", "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file"},
-      {"GIF89a", "not a PPM (P6 or P3), PNG, BMP, JPEG or TGA file"},
+      {"", "not a Netpbm (P1 to P7), PNG, BMP, JPEG or TGA file"},
+      {"PX\n1 1\n", "not a Netpbm (P1 to P7), PNG, BMP, JPEG or TGA file"},
+      // Kinds known by their signature and not read say so.
+      {"GIF89a", "GIF files are not read"},
+      {literal("II*\0\x08\0\0\0"), "TIFF files are not read"},
+      {literal("RIFF\x10\0\0\0WEBPVP8 "), "WebP files are not read"},
+      {"PF\n1 1\n-1\n", "a PFM or Radiance HDR file holds linear light: read it with readLight"},
+      {"#?RADIANCE\n\n-Y 1 +X 1\n", "holds linear light"},
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n12345", "PAM of depth 5 is not read"},
+      {"P7\nWIDTH 1\nHEIGHT 1\nMAXVAL 255\nENDHDR\n123", "the PAM header has no DEPTH"},
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\n123", "the PAM header has no ENDHDR"},
+      {"P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nENDHDR\n123", "ends before the raster"},
+      {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 1\nMAXVAL 70000\nENDHDR\n12", "not between 1 and 65535"},
+      {"P1\n3 1\n1 0 2\n", "a bitmap sample is not 0 or 1"},
+      {"P1\n3 1\n1 0", "ends before the raster"},
+      {"P4\n9 2\n\xFF\xFF\xFF", "ends before the raster"},
+      {"P5\n2 1\n100\n\x10\xFF", "above the maximum value"},
+      {"P5\n2 1\n1000\n\x01\x02\x03", "ends before the raster"},
+      {"P2\n2 1\n15\n3", "ends before the raster"},
       {"P6\n100000 100000\n255\n\x01\x02\x03", "too large"},
       {"P6\n3000000000 1\n255\n", "too large"},
       {"P6\n99999999999999999999 1\n255\n", "too large"},

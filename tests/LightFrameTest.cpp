@@ -297,6 +297,22 @@ TEST(LightFrame, PfmFilesAgreeWithNetpbm) {
       EXPECT_EQ(sample * 255 / maxval, static_cast<unsigned char>(ppm[11 + i])) << i;
     }
   }
+  // A grey file ("Pf", as netpbm writes one for a grey picture): each value in all three channels.
+  const ChildResult pgm = runChild({"ppmtopgm", (dir / "in.ppm").string()});
+  ASSERT_EQ(pgm.exitStatus, 0) << pgm.err;
+  ASSERT_EQ(pgm.out.size(), 11u + w * h);
+  std::ofstream(dir / "grey.pgm", std::ios::binary) << pgm.out;
+  const ChildResult grey = runChild({"pamtopfm", (dir / "grey.pgm").string()});
+  ASSERT_EQ(grey.exitStatus, 0) << grey.err;
+  ASSERT_EQ(grey.out.substr(0, 2), "Pf");
+  const DrawingLightFrame light = DrawingLightFrame::decode(grey.out, "grey.pfm");
+  for (int i = 0; i < w * h; ++i) {
+    const float value = static_cast<float>(static_cast<unsigned char>(pgm.out[11 + i])) / 255.0f;
+    const glm::vec3 v = light.mean(i % w, i / w);
+    EXPECT_FLOAT_EQ(v.r, value) << i;
+    EXPECT_FLOAT_EQ(v.g, value) << i;
+    EXPECT_FLOAT_EQ(v.b, value) << i;
+  }
 }
 
 // A string literal with its embedded zero bytes.
@@ -326,8 +342,16 @@ TEST(LightFrame, BadFilesAreRefusedWithTheReason) {
       {"#?RADIANCE\n\n+X 1 -Y 1\n\1\1\1\1",
        "orientation \"+X 1 -Y 1\" is not read (only -Y H +X W and +Y H +X W)"},
       {"#?RADIANCE\nEXPOSURE=-2\n\n-Y 1 +X 1\n\1\1\1\1", "bad EXPOSURE in header: \"-2\""},
-      {"#?RADIANCE\n\n-Y 2 +X 1\n\1\1\1\1", "truncated raster"},
-      {"#?RADIANCE\n\n-Y 1 +X 2\n\1\1\1\1\1\1\1\5", "old-style run-length encoding is not read"},
+      {"#?RADIANCE\n\n-Y 2 +X 1\n\x80\x80\x80\x80", "truncated raster"},
+      {"#?RADIANCE\n\n-Y 1 +X 2\n\1\1\1\1\1\1\1\5",
+       "an old-style run before the row's first pixel"},
+      {"#?RADIANCE\n\n-Y 1 +X 3\n\x80\x80\x80\x80\1\1\1\3", "run past the end of its row"},
+      // 1 + 2 + (1 << 8) pixels where the row has 10.
+      {"#?RADIANCE\n\n-Y 1 +X 10\n\x80\x80\x80\x80\1\1\1\2\1\1\1\1", "run past the end of its row"},
+      // Old-style runs make rows of 8 bytes: the announced 10,000 rows are not there.
+      {bytes("#?RADIANCE\n\n-Y 10000 +X 300\n\x80\x80\x80\x80\1\1\1\xFF\1\1\1\0"
+             "\x80\x80\x80\x80\1\1\1\x2B"),
+       "truncated raster"},
       {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x08\x89\1") + std::string(12, '\0'),
        "run past the end of its row"},
       {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x09") + std::string(28, '\0'),
@@ -355,6 +379,27 @@ TEST(LightFrame, HdrReadsBottomUpRowsAndExposure) {
   const DrawingLightFrame light = DrawingLightFrame::decode(file, "light");
   EXPECT_EQ(light.mean(0, 0), glm::vec3(0, 0.5f, 0));  // 128 × 2^(130 − 136) / 4
   EXPECT_EQ(light.mean(0, 1), glm::vec3(0.25f, 0, 0));
+}
+
+// Old-style run-length rows: a pixel of 1, 1, 1, E repeats the pixel before it E times, and
+// E << 8 times when it follows such a run (E << 16 after two, and so on).
+TEST(LightFrame, HdrOldStyleRunsRepeatThePixelBefore) {
+  const std::string red = bytes("\x80\0\0\x81"), green = bytes("\0\x80\0\x81");
+  const std::string run = bytes("\1\1\1");
+  // 300 pixels: red, 255 more red, 0 << 8 more, green, 43 more green.
+  const std::string row = red + run + "\xFF" + run + std::string(1, '\0') + green + run + "\x2B";
+  const DrawingLightFrame light =
+      DrawingLightFrame::decode("#?RADIANCE\n\n-Y 2 +X 300\n" + row + row, "old.hdr");
+  ASSERT_EQ(light.width(), 300u);
+  for (size_t y = 0; y < 2; ++y) {
+    for (size_t x = 0; x < 300; ++x) {
+      EXPECT_EQ(light.mean(x, y), x < 256 ? glm::vec3(1, 0, 0) : glm::vec3(0, 1, 0)) << x;
+    }
+  }
+  // 1 + 2 + (1 << 8) = 259 pixels of one colour.
+  const DrawingLightFrame shifted = DrawingLightFrame::decode(
+      "#?RADIANCE\n\n-Y 1 +X 259\n" + green + run + "\2" + run + "\1", "shifted.hdr");
+  for (size_t x = 0; x < 259; ++x) EXPECT_EQ(shifted.mean(x, 0), glm::vec3(0, 1, 0)) << x;
 }
 
 TEST(LightFrame, SavesByExtension) {

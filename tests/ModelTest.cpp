@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 #include <tiny_obj_loader.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -492,6 +494,135 @@ TEST_F(ModelLoading, ConcaveFacesAreSplitByEarClipping) {
   EXPECT_EQ(model.corners[17].position, 9);
 }
 
+// Each face's corners as position indices from 0, in file order, read here from the text (for
+// checking what the loader's triangles cover, face by face). Empty when a face's indices are
+// not plain numbers.
+std::optional<std::vector<std::vector<size_t>>> objFaces(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::vector<size_t>> faces;
+  std::string line, joined;
+  long long positions = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\\') {  // continued on the next line
+      joined += line.substr(0, line.size() - 1) + " ";
+      continue;
+    }
+    joined += line;
+    std::istringstream words(joined.substr(0, joined.find('#')));
+    joined.clear();
+    std::string kind, corner;
+    words >> kind;
+    if (kind == "v") ++positions;
+    if (kind != "f") continue;
+    std::vector<size_t> face;
+    while (words >> corner) {
+      long long index = 0;
+      try {
+        index = std::stoll(corner.substr(0, corner.find('/')));
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+      face.push_back(static_cast<size_t>(index < 0 ? positions + index : index - 1));
+    }
+    faces.push_back(face);
+  }
+  return faces;
+}
+
+// Twice the area of a polygon in the plane it mostly lies in (dropping the axis of its Newell
+// normal's largest component), by the shoelace formula: signed, by the way it turns there.
+double planeArea(const std::vector<glm::vec3>& points, int drop) {
+  double sum = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    const glm::vec3& a = points[i];
+    const glm::vec3& b = points[(i + 1) % points.size()];
+    sum += double{a[(drop + 1) % 3]} * b[(drop + 2) % 3] -
+           double{b[(drop + 1) % 3]} * a[(drop + 2) % 3];
+  }
+  return sum;
+}
+
+int dropAxis(const std::vector<glm::vec3>& points) {
+  glm::dvec3 normal(0.0);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const glm::dvec3 a = points[i], b = points[(i + 1) % points.size()];
+    normal +=
+        glm::dvec3((a.y - b.y) * (a.z + b.z), (a.z - b.z) * (a.x + b.x), (a.x - b.x) * (a.y + b.y));
+  }
+  const glm::dvec3 size(std::fabs(normal.x), std::fabs(normal.y), std::fabs(normal.z));
+  return size.x >= size.y && size.x >= size.z ? 0 : (size.y >= size.z ? 1 : 2);
+}
+
+// The triangles of each face cover exactly the face's own area in its plane: their areas add up
+// to the face's (so none overlaps another or reaches outside, and a keyhole's hole stays open).
+// Returns the faces that differ, as "face N: face area A, triangles T".
+std::vector<std::string> uncoveredFaces(const DrawingModel& model,
+                                        const std::vector<std::vector<size_t>>& faces) {
+  std::vector<std::string> wrong;
+  size_t triangle = 0;
+  for (size_t f = 0; f < faces.size(); ++f) {
+    const std::vector<size_t>& face = faces[f];
+    if (face.size() < 3) continue;
+    std::vector<glm::vec3> points;
+    points.reserve(face.size());
+    for (size_t index : face) points.push_back(model.positions.at(index));
+    const int drop = dropAxis(points);
+    const double faceArea = std::fabs(planeArea(points, drop));
+    double covered = 0;
+    for (size_t t = 0; t + 2 < face.size(); ++t, ++triangle) {
+      if (triangle >= model.triangles.size()) return {"fewer triangles than the faces need"};
+      std::vector<glm::vec3> corners;
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t position = static_cast<size_t>(model.corners[3 * triangle + k].position);
+        if (std::find(face.begin(), face.end(), position) == face.end()) {
+          return {"triangle " + std::to_string(triangle) + " is not of face " + std::to_string(f)};
+        }
+        corners.push_back(model.positions[position]);
+      }
+      covered += std::fabs(planeArea(corners, drop));
+    }
+    if (std::fabs(covered - faceArea) > 1e-4 * (covered + faceArea) + 1e-12) {
+      wrong.push_back("face " + std::to_string(f) + ": face area " + std::to_string(faceArea / 2) +
+                      ", triangles " + std::to_string(covered / 2));
+    }
+  }
+  return wrong;
+}
+
+// A face that reaches its hole over a bridge (a keyhole: the outer square, across to the hole,
+// around the hole the other way, back) covers the ring and leaves the hole open, listed turning
+// either way and starting anywhere.
+TEST_F(ModelLoading, KeyholeFacesLeaveTheirHoleOpen) {
+  const std::string positions =
+      "v 0 0 0\nv 4 0 0\nv 4 4 0\nv 0 4 0\nv 1 1 0\nv 1 3 0\nv 3 3 0\nv 3 1 0\n";
+  // Outer counter-clockwise 1 2 3 4, bridge 1 to 5, hole clockwise 5 6 7 8, back to 5 and 1.
+  const std::vector<std::string> keyholes = {
+      "f 1 2 3 4 1 5 6 7 8 5\n",  // counter-clockwise
+      "f 5 8 7 6 5 1 4 3 2 1\n",  // the same ring turning the other way
+      "f 3 4 1 5 6 7 8 5 1 2\n",  // starting elsewhere
+  };
+  for (const std::string& face : keyholes) {
+    SCOPED_TRACE(face);
+    const DrawingModel model = load(positions + face);
+    ASSERT_EQ(model.triangles.size(), 8u);
+    float area = 0;
+    for (const ModelTriangle& triangle : model.triangles) {
+      const auto& v = triangle.vertices;
+      area +=
+          std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x)) /
+          2;
+      const glm::vec3 centre = (v[0] + v[1] + v[2]) / 3.0f;
+      EXPECT_FALSE(centre.x > 1 && centre.x < 3 && centre.y > 1 && centre.y < 3) << "in the hole";
+    }
+    EXPECT_FLOAT_EQ(area, 12.0f);  // 16 less the hole's 4
+    fs::path file = dir / "scene.obj";
+    const auto faces = objFaces(file);
+    ASSERT_TRUE(faces.has_value());
+    EXPECT_EQ(uncoveredFaces(model, *faces), std::vector<std::string>());
+  }
+}
+
 // The OBJ files of Debian's assimp-testmodels, written by many exporters: each loads (warnings
 // allowed) with the triangles and positions tinyobjloader reads, except where the table says why
 // the two rightly differ.
@@ -539,6 +670,30 @@ TEST(AssimpModels, LoadLikeTinyobjloader) {
     }
   }
   EXPECT_GE(files, 22u);
+}
+
+// Every face of every OBJ file of Debian's assimp-testmodels (exporters of all kinds, a
+// LightWave keyhole face among them) is covered exactly by its triangles.
+TEST(AssimpModels, EveryFaceIsCoveredExactlyByItsTriangles) {
+  const std::string folder = "/usr/share/assimp/models/OBJ/";
+  ASSERT_TRUE(fs::exists(folder)) << "install assimp-testmodels";
+  size_t checked = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".obj") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    DrawingModel model;
+    try {
+      model = DrawingModel::load(entry.path().string());
+    } catch (const DrawingModelError&) {
+      continue;  // the files it refuses (see LoadLikeTinyobjloader)
+    }
+    const auto faces = objFaces(entry.path());
+    if (!faces) continue;
+    const std::vector<std::string> wrong = uncoveredFaces(model, *faces);
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " faces, the first: " << wrong.front();
+    ++checked;
+  }
+  EXPECT_GE(checked, 20u);
 }
 
 // A model from memory: the OBJ text, and the MTL files and textures it names given by a source

@@ -11,12 +11,14 @@
 
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
+#include "DrawingSampleScale.h"
 
 namespace {
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3, kAlphaBitfields = 6;
 
-// One channel of a pixel: its mask's position and width, read out and widened to eight bits.
+// One channel of a pixel: its mask's position and width, read out and widened to eight bits
+// (by the readers' one rounding rule).
 struct Channel {
   uint32_t mask = 0;
   int shift = 0;
@@ -36,7 +38,7 @@ struct Channel {
     if (maximum == 0) return 0;
     const uint32_t value = (pixel & mask) >> shift;
     if (maximum == 255) return value;
-    return static_cast<uint32_t>((uint64_t{value} * 255 + maximum / 2) / maximum);
+    return DrawingSampleScale::toEightBits(value, maximum);
   }
 };
 

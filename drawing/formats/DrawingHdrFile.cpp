@@ -59,6 +59,63 @@ double headerNumber(const std::string& text, const std::string& name) {
   return value;
 }
 
+// Reads one row of `width` RGBE pixels at `at` (moved past it) into `row`, or, with `row` null,
+// only checks it: run-length encoded (2, 2, the width, then each channel's runs), or flat, where
+// a pixel of 1, 1, 1 is an old-style run repeating the pixel before it E times (E << 8 when
+// it follows another run, and so on).
+void readRow(const unsigned char* data, size_t size, size_t& at, size_t width, unsigned char* row,
+             const std::string& name) {
+  const auto reject = [&name](const char* reason) { DrawingImageError::reject(name, reason); };
+  if (encodable(width) && size - at >= 4 && data[at] == 2 && data[at + 1] == 2 &&
+      (data[at + 2] & 0x80) == 0) {
+    if ((size_t{data[at + 2]} << 8 | data[at + 3]) != width) reject("row of the wrong width");
+    at += 4;
+    for (size_t c = 0; c < 4; ++c) {
+      for (size_t x = 0; x < width;) {
+        if (at >= size) reject("truncated raster");
+        const size_t code = data[at++];
+        const size_t count = code > 128 ? code - 128 : code;
+        if (count == 0 || count > width - x) reject("run past the end of its row");
+        if (code > 128) {
+          if (at >= size) reject("truncated raster");
+          if (row != nullptr) {
+            for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at];
+          }
+          ++at;
+        } else {
+          if (size - at < count) reject("truncated raster");
+          if (row != nullptr) {
+            for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at + i];
+          }
+          at += count;
+        }
+        x += count;
+      }
+    }
+    return;
+  }
+  unsigned shift = 0;
+  for (size_t x = 0; x < width;) {
+    if (size - at < 4) reject("truncated raster");
+    const unsigned char* pixel = data + at;
+    at += 4;
+    if (pixel[0] == 1 && pixel[1] == 1 && pixel[2] == 1) {
+      if (x == 0) reject("an old-style run before the row's first pixel");
+      const size_t count = shift < 32 ? size_t{pixel[3]} << shift : width;
+      if (count > width - x) reject("run past the end of its row");
+      if (row != nullptr) {
+        for (size_t i = 0; i < count; ++i) std::copy_n(row + (x - 1) * 4, 4, row + (x + i) * 4);
+      }
+      x += count;
+      shift += 8;
+    } else {
+      if (row != nullptr) std::copy_n(pixel, 4, row + x * 4);
+      ++x;
+      shift = 0;
+    }
+  }
+}
+
 }  // namespace
 
 void DrawingHdrFile::toRgbe(const float* rgb, unsigned char* rgbe) {
@@ -159,52 +216,24 @@ DrawingLightPixels DrawingHdrFile::decode(const std::string& bytes, const std::s
         DrawingError::Code::unsupported);
   }
   DrawingImageSize::check(name, w, h);
-  // The least a row can take: run-length encoded, four channels of runs of 127.
-  const unsigned long long rowMinimum =
-      encodable(static_cast<size_t>(w)) ? 4 + 4 * 2 * ((w + 126) / 127) : 4 * w;
-  if ((bytes.size() - at) / rowMinimum < h) DrawingImageError::reject(name, "truncated raster");
-
   const size_t width = static_cast<size_t>(w);
   const size_t height = static_cast<size_t>(h);
-  DrawingLightPixels light{width, height, std::vector<DrawingLinearRgb>(width * height)};
-  std::vector<unsigned char> row(width * 4);
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const size_t size = bytes.size();
+  // The least a row can take: run-length encoded, four channels of runs of 127; flat, every
+  // pixel. Old-style runs can make a row shorter still: then the raster is walked once without
+  // storing it, so that nothing of the announced size is made for data that is not there.
+  const unsigned long long rowMinimum = encodable(width) ? 4 + 4 * 2 * ((w + 126) / 127) : 4 * w;
+  if ((size - at) / rowMinimum < h) {
+    size_t walked = at;
+    for (size_t y = 0; y < height; ++y) readRow(data, size, walked, width, nullptr, name);
+  }
+
+  DrawingLightPixels light{width, height, std::vector<DrawingLinearRgb>(width * height)};
+  std::vector<unsigned char> row(width * 4);
   const float scale = static_cast<float>(1 / exposure);
   for (size_t y = 0; y < height; ++y) {
-    if (encodable(width) && size - at >= 4 && data[at] == 2 && data[at + 1] == 2 &&
-        (data[at + 2] & 0x80) == 0) {
-      if ((size_t{data[at + 2]} << 8 | data[at + 3]) != width)
-        DrawingImageError::reject(name, "row of the wrong width");
-      at += 4;
-      for (size_t c = 0; c < 4; ++c) {
-        for (size_t x = 0; x < width;) {
-          if (at >= size) DrawingImageError::reject(name, "truncated raster");
-          const size_t code = data[at++];
-          const size_t count = code > 128 ? code - 128 : code;
-          if (count == 0 || count > width - x)
-            DrawingImageError::reject(name, "run past the end of its row");
-          if (code > 128) {
-            if (at >= size) DrawingImageError::reject(name, "truncated raster");
-            for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at];
-            ++at;
-          } else {
-            if (size - at < count) DrawingImageError::reject(name, "truncated raster");
-            for (size_t i = 0; i < count; ++i) row[(x + i) * 4 + c] = data[at + i];
-            at += count;
-          }
-          x += count;
-        }
-      }
-    } else {
-      if (size - at < width * 4) DrawingImageError::reject(name, "truncated raster");
-      if (data[at] == 1 && data[at + 1] == 1 && data[at + 2] == 1) {
-        DrawingImageError::reject(name, "old-style run-length encoding is not read",
-                                  DrawingError::Code::unsupported);
-      }
-      std::copy(data + at, data + at + width * 4, row.begin());
-      at += width * 4;
-    }
+    readRow(data, size, at, width, row.data(), name);
     // "+Y" files store the bottom row first.
     const size_t target = yAxis[0] == '+' ? height - 1 - y : y;
     DrawingLinearRgb* out = light.pixels.data() + target * width;

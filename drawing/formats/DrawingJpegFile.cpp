@@ -3,6 +3,7 @@
 // clang-format off
 #include <cstdio>  // jpeglib.h needs FILE and size_t declared first
 #include <jpeglib.h>
+#include <jerror.h>
 // clang-format on
 
 #include <csetjmp>
@@ -16,7 +17,9 @@ namespace {
 
 // libjpeg reports a fatal error by calling error_exit, which must not return: it jumps back to
 // the decoding function with the message kept. Warnings about the data (a file cut short, a
-// damaged stream) are kept too, and make the decode fail.
+// damaged stream) are kept too, and make the decode fail; those that leave the picture whole
+// (bytes between the end of a segment and the next marker, skipped; a newer JFIF revision) do
+// not.
 struct ErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
@@ -32,6 +35,8 @@ void onError(j_common_ptr decoder) {
 
 void onMessage(j_common_ptr decoder, int level) {
   auto* errors = reinterpret_cast<ErrorManager*>(decoder->err);
+  const int code = decoder->err->msg_code;
+  if (code == JWRN_EXTRANEOUS_DATA || code == JWRN_JFIF_MAJOR) return;
   if (level < 0 && !errors->warned) {  // a warning about the data
     (*decoder->err->format_message)(decoder, errors->message);
     errors->warned = true;

@@ -14,6 +14,7 @@
 #include "DrawingByteSink.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
+#include "DrawingSampleScale.h"
 
 namespace {
 
@@ -61,6 +62,26 @@ class PpmHeader {
     return at_ + 1;
   }
   size_t position() const { return at_; }
+  // One sample of plain PBM: a single 0 or 1, with or without whitespace around it.
+  unsigned digit() {
+    skipSpaceAndComments();
+    if (at_ >= bytes_.size())
+      DrawingImageError::reject(name_, "the file ends before the raster does");
+    const char c = bytes_[at_++];
+    if (c != '0' && c != '1') DrawingImageError::reject(name_, "a bitmap sample is not 0 or 1");
+    return static_cast<unsigned>(c - '0');
+  }
+  // The next run of characters other than whitespace (empty at the end of the bytes).
+  std::string word() {
+    const size_t from = at_;
+    while (at_ < bytes_.size() && !isSpace(bytes_[at_])) ++at_;
+    return bytes_.substr(from, at_ - from);
+  }
+  // Skips to just past the end of the current line, and returns that position.
+  size_t lineEnd() {
+    while (at_ < bytes_.size() && bytes_[at_] != '\n') ++at_;
+    return at_ < bytes_.size() ? ++at_ : at_;
+  }
   void skipSpaceAndComments() {
     while (at_ < bytes_.size()) {
       if (isSpace(bytes_[at_])) {
@@ -81,11 +102,6 @@ class PpmHeader {
   const std::string& name_;
   size_t at_ = 2;
 };
-
-// A sample of 0..maxval scaled to 0..255, rounded to nearest.
-inline uint32_t scaleSample(unsigned value, unsigned maxval) {
-  return (value * 255u + maxval / 2) / maxval;
-}
 
 // Red, green, blue triples to opaque packed pixels, from `in` to `out`, where `in` may be the
 // last three quarters of `out`'s own memory: each step reads its bytes before it writes, and
@@ -127,48 +143,161 @@ void widenRgb(const unsigned char* in, uint32_t* out, size_t count) {
   widenRgbScalar(in, out, count);
 }
 
+// A packed pixel from samples already widened to 8 bits.
+inline uint32_t packed(uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha = 255) {
+  return alpha << 24 | red << 16 | green << 8 | blue;
+}
+
+// The samples of one raster, `channels` a pixel, read in file order: binary (one or two bytes a
+// sample, most significant first) or plain (decimal numbers, or single 0/1 digits in plain PBM),
+// each checked against the maximum value and widened to 8 bits.
+class SampleReader {
+ public:
+  SampleReader(const std::string& bytes, size_t start, PpmHeader& header, unsigned maxval,
+               bool binary, bool bits, const std::string& name)
+      : in_(reinterpret_cast<const unsigned char*>(bytes.data()) + start),
+        header_(header),
+        max_(maxval),
+        binary_(binary),
+        bits_(bits),
+        wide_(maxval > 255),
+        name_(name) {}
+  uint32_t next() {
+    unsigned value = 0;
+    if (binary_) {
+      value = wide_ ? (unsigned{in_[0]} << 8 | in_[1]) : in_[0];
+      in_ += wide_ ? 2 : 1;
+    } else if (bits_) {
+      value = header_.digit();
+    } else {
+      value = static_cast<unsigned>(header_.field("sample"));
+    }
+    if (value > max_) DrawingImageError::reject(name_, "a sample is above the maximum value");
+    return max_ == 255 ? value : DrawingSampleScale::toEightBits(value, max_);
+  }
+
+ private:
+  const unsigned char* in_;
+  PpmHeader& header_;
+  unsigned max_;
+  bool binary_, bits_, wide_;
+  const std::string& name_;
+};
+
+// Rejects a raster the file cannot hold, before a frame of its size is made: binary rasters
+// whole; plain ones at least a character a sample (a separator and a digit, except in plain PBM).
+void checkRasterFits(const std::string& name, size_t available, unsigned long long needed) {
+  if (available < needed) DrawingImageError::reject(name, "the file ends before the raster does");
+}
+
+// PAM (P7): header lines of a name and a value up to ENDHDR; depth 1 to 4 (grey, grey and alpha,
+// red green blue, and alpha), whatever the tuple type says.
+DrawingImagePixels decodePam(const std::string& bytes, const std::string& name) {
+  PpmHeader header(bytes, name);
+  unsigned long long width = 0, height = 0, depth = 0, maxval = 0;
+  bool seen[4] = {false, false, false, false};
+  size_t start = 0;
+  static const char* const kFields[] = {"WIDTH", "HEIGHT", "DEPTH", "MAXVAL"};
+  unsigned long long* const values[] = {&width, &height, &depth, &maxval};
+  for (;;) {
+    header.skipSpaceAndComments();
+    const std::string word = header.word();
+    if (word.empty()) DrawingImageError::reject(name, "the PAM header has no ENDHDR");
+    if (word == "ENDHDR") {
+      start = header.lineEnd();
+      break;
+    }
+    bool known = false;
+    for (size_t i = 0; i < 4; ++i) {
+      if (word != kFields[i]) continue;
+      *values[i] = header.field(kFields[i]);
+      seen[i] = known = true;
+    }
+    if (!known) header.lineEnd();  // TUPLTYPE and anything else: its line is skipped
+  }
+  for (size_t i = 0; i < 4; ++i) {
+    if (!seen[i])
+      DrawingImageError::reject(name, std::string("the PAM header has no ") + kFields[i]);
+  }
+  DrawingImageSize::check(name, width, height);
+  if (maxval < 1 || maxval > 65535)
+    DrawingImageError::reject(name, "the maximum value is not between 1 and 65535");
+  if (depth < 1 || depth > 4) {
+    DrawingImageError::reject(name, "PAM of depth " + std::to_string(depth) + " is not read",
+                              DrawingError::Code::unsupported);
+  }
+  const size_t count = static_cast<size_t>(width * height);
+  const unsigned long long sampleBytes = maxval > 255 ? 2 : 1;
+  checkRasterFits(name, bytes.size() - std::min(start, bytes.size()), count * depth * sampleBytes);
+  DrawingImagePixels image{static_cast<size_t>(width), static_cast<size_t>(height),
+                           std::vector<uint32_t>(count)};
+  SampleReader samples(bytes, start, header, static_cast<unsigned>(maxval), true, false, name);
+  for (uint32_t& pixel : image.pixels) {
+    if (depth <= 2) {
+      const uint32_t grey = samples.next();
+      pixel = packed(grey, grey, grey, depth == 2 ? samples.next() : 255);
+    } else {
+      const uint32_t red = samples.next(), green = samples.next(), blue = samples.next();
+      pixel = packed(red, green, blue, depth == 4 ? samples.next() : 255);
+    }
+  }
+  return image;
+}
+
+// PBM (P1, P4), PGM (P2, P5) and PPM (P3, P6).
 DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) {
-  const bool binary = bytes[1] == '6';
+  const char kind = bytes[1];
+  if (kind == '7') return decodePam(bytes, name);
+  const bool binary = kind >= '4', bitmap = kind == '1' || kind == '4';
+  const unsigned long long channels = kind == '3' || kind == '6' ? 3 : 1;
   PpmHeader header(bytes, name);
   const unsigned long long width = header.field("width");
   const unsigned long long height = header.field("height");
-  const unsigned long long maxval = header.field("maximum value");
+  const unsigned long long maxval = bitmap ? 1 : header.field("maximum value");
   checkDimensions(name, width, height);
   if (maxval < 1 || maxval > 65535)
     DrawingImageError::reject(name, "the maximum value is not between 1 and 65535");
   const size_t count = static_cast<size_t>(width * height);
   const size_t start = binary ? header.rasterStart() : header.position();
-  const size_t sampleBytes = maxval < 256 ? 1 : 2;
-  // The file must hold the whole raster before a frame of that size is allocated: 3 samples a
-  // pixel in P6, and in P3 at least a separator and a digit a sample.
   const size_t available = bytes.size() - start;
-  if ((binary && available / 3 / sampleBytes < count) || (!binary && available / 6 < count)) {
-    DrawingImageError::reject(name, "the file ends before the raster does");
+  const unsigned long long samples = count * channels;
+  if (kind == '4') {
+    checkRasterFits(name, available, (width + 7) / 8 * height);
+  } else if (binary) {
+    checkRasterFits(name, available, samples * (maxval > 255 ? 2 : 1));
+  } else {
+    checkRasterFits(name, available, samples * (bitmap ? 1 : 2));
   }
 
   DrawingImagePixels image{static_cast<size_t>(width), static_cast<size_t>(height),
                            std::vector<uint32_t>(count)};
-  const unsigned max = static_cast<unsigned>(maxval);
   uint32_t* out = image.pixels.data();
-  if (binary && max == 255) {
-    widenRgb(reinterpret_cast<const unsigned char*>(bytes.data()) + start, out, count);
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
+  if (kind == '6' && maxval == 255) {
+    widenRgb(in, out, count);
     return image;
   }
-  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data()) + start;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t pixel = 0xFF000000u;
-    for (int shift = 16; shift >= 0; shift -= 8) {
-      unsigned value = 0;
-      if (binary) {
-        value = sampleBytes == 1 ? in[0] : (unsigned{in[0]} << 8 | in[1]);
-        in += sampleBytes;
-      } else {
-        value = static_cast<unsigned>(header.field("sample"));
+  if (kind ==
+      '4') {  // rows of bits, first pixel in the top bit, each row padded to a byte; 1 is black
+    const size_t rowBytes = static_cast<size_t>((width + 7) / 8);
+    for (size_t y = 0; y < height; ++y, in += rowBytes) {
+      for (size_t x = 0; x < width; ++x) {
+        *out++ = (in[x / 8] >> (7 - x % 8) & 1) != 0 ? 0xFF000000u : 0xFFFFFFFFu;
       }
-      if (value > max) DrawingImageError::reject(name, "a sample is above the maximum value");
-      pixel |= scaleSample(value, max) << shift;
     }
-    out[i] = pixel;
+    return image;
+  }
+  SampleReader reader(bytes, start, header, static_cast<unsigned>(maxval), binary, bitmap, name);
+  for (size_t i = 0; i < count; ++i) {
+    if (bitmap) {
+      out[i] = reader.next() != 0 ? 0xFF000000u : 0xFFFFFFFFu;  // in PBM, 1 is black
+    } else if (channels == 1) {
+      const uint32_t grey = reader.next();
+      out[i] = packed(grey, grey, grey);
+    } else {
+      const uint32_t red = reader.next(), green = reader.next();
+      out[i] = packed(red, green, reader.next());
+    }
   }
   return image;
 }
@@ -195,6 +324,10 @@ bool DrawingPpmFile::save(const DrawingPixelReadView& frame, const std::string& 
     }
   }
   return out.close();
+}
+
+bool DrawingPpmFile::looksLikeNetpbm(const std::string& bytes) {
+  return bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] >= '1' && bytes[1] <= '7';
 }
 
 DrawingImagePixels DrawingPpmFile::decode(const std::string& bytes, const std::string& name) {

@@ -5,6 +5,7 @@
 
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
+#include "DrawingSampleScale.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ bool isColourDepth(uint32_t depth) {
 }
 
 // One stored colour of `depth` bits at `at` as a packed pixel. 15 and 16-bit colours are
-// A1R5G5B5, each five-bit channel widened to eight; alpha counts only when the header says the
-// pixels carry it.
+// A1R5G5B5, each five-bit channel widened to eight by the readers' one rounding rule; alpha
+// counts only when the header says the pixels carry it.
 uint32_t colourAt(const unsigned char* at, uint32_t depth, bool alpha) {
   switch (depth) {
     case 15:
     case 16: {
       const uint32_t value = at[0] | uint32_t{at[1]} << 8;
-      const auto widen = [](uint32_t five) { return five << 3 | five >> 2; };
+      const auto widen = [](uint32_t five) { return DrawingSampleScale::toEightBits(five, 31); };
       const uint32_t a = alpha && depth == 16 ? ((value >> 15) != 0 ? 255u : 0u) : 255u;
       return a << 24 | widen((value >> 10) & 31) << 16 | widen((value >> 5) & 31) << 8 |
              widen(value & 31);
@@ -69,11 +70,14 @@ bool DrawingTgaFile::looksLikeTga(const std::string& bytes) {
   const Header header(bytes);
   const uint32_t kind = header.imageType & ~8u;
   if (header.mapType > 1 || (header.imageType & 4) != 0 || kind < 1 || kind > 3) return false;
-  if (header.colourMapped() != (header.mapType == 1)) return false;
   if (header.colourMapped()) {
-    return (header.depth == 8 || header.depth == 16) && isColourDepth(header.mapDepth);
+    return header.mapType == 1 && (header.depth == 8 || header.depth == 16) &&
+           isColourDepth(header.mapDepth);
   }
-  if (header.grey()) return header.depth == 8;
+  // A true-colour or grey file may carry a colour map it does not use; its entries must still
+  // have a size.
+  if (header.mapType == 1 && !isColourDepth(header.mapDepth)) return false;
+  if (header.grey()) return header.depth == 8 || header.depth == 16;
   return isColourDepth(header.depth) && (header.descriptor & 0xC0) == 0;
 }
 
@@ -88,17 +92,21 @@ DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::s
   const bool alpha = header.alphaBits() > 0;
   size_t at = kHeaderBytes + header.idLength;
 
-  // The colour map, when there is one (it may be present and unused in a true-colour file).
+  // The colour map, when there is one; a true-colour or grey file's own is skipped.
   std::vector<uint32_t> map;
   if (header.mapType == 1) {
     const size_t entryBytes = (header.mapDepth + 7) / 8;
     if (bytes.size() < at || (bytes.size() - at) / entryBytes < header.mapLength) {
       reject("the file ends inside the colour map");
     }
-    map.resize(size_t{header.mapFirst} + header.mapLength, 0xFF000000u);
-    for (size_t i = 0; i < header.mapLength; ++i, at += entryBytes) {
-      map[header.mapFirst + i] = colourAt(reinterpret_cast<const unsigned char*>(bytes.data()) + at,
-                                          header.mapDepth, alpha);
+    if (!header.colourMapped()) {
+      at += entryBytes * header.mapLength;
+    } else {
+      map.resize(size_t{header.mapFirst} + header.mapLength, 0xFF000000u);
+      for (size_t i = 0; i < header.mapLength; ++i, at += entryBytes) {
+        map[header.mapFirst + i] = colourAt(
+            reinterpret_cast<const unsigned char*>(bytes.data()) + at, header.mapDepth, alpha);
+      }
     }
   }
   const size_t pixelBytes = (header.depth + 7) / 8;
@@ -118,7 +126,10 @@ DrawingImagePixels DrawingTgaFile::decode(const std::string& bytes, const std::s
       if (index >= map.size()) reject("a pixel's colour index is past the colour map");
       return map[index];
     }
-    if (header.grey()) return 0xFF000000u | uint32_t{p[0]} * 0x010101u;
+    if (header.grey()) {  // 16 bits: grey, then alpha
+      const uint32_t a = header.depth == 16 && alpha ? p[1] : 255u;
+      return a << 24 | uint32_t{p[0]} * 0x010101u;
+    }
     return colourAt(p, header.depth, alpha);
   };
   // Pixels in file order, then put in place: rows run from the bottom unless the descriptor's

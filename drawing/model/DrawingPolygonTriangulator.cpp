@@ -63,7 +63,12 @@ void DrawingPolygonTriangulator::triangulate(DrawingModelContents& model, size_t
       bool empty = true;
       for (size_t j = 0; j < n && empty; ++j) {
         const size_t p = left[j];
-        if (p == a || p == b || p == c) continue;
+        // A corner the face revisits (the two ends of a keyhole's bridge to a hole) lies on
+        // the ear's own corner, not inside it.
+        if (p == a || p == b || p == c || flat[p] == flat[a] || flat[p] == flat[b] ||
+            flat[p] == flat[c]) {
+          continue;
+        }
         empty = !(turn(a, b, p) >= 0 && turn(b, c, p) >= 0 && turn(c, a, p) >= 0);
       }
       if (empty) ear = i;
