@@ -54,7 +54,8 @@ TEST(DrawingError, EachRefusalCarriesItsKindFileLineAndReason) {
   const std::string huge = file("huge.ppm", "P6 100000 100000 255\n");
   const std::string truncated = file("short.ppm", "P6 4 4 255\n\x01\x02");
   const std::string text = file("text.png", "hello, not a picture");
-  const std::string oldHdr = file("old.hdr", "#?RADIANCE\n\n-Y 1 +X 8\n" + std::string(32, '\x01'));
+  const std::string xyzHdr = file(
+      "xyz.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_xyze\n\n-Y 1 +X 8\n" + std::string(32, '\x01'));
   const std::string badFace = file("bad.obj", "v 0 0 0\nv 1 0 0\nf 1 2 7\n");
   const std::string missing = dir / "absent.png";
   const std::string folder = dir.path();
@@ -72,7 +73,7 @@ TEST(DrawingError, EachRefusalCarriesItsKindFileLineAndReason) {
       {"no image at all", [&] { DrawingFrame::read(text); }, Code::unknownFormat, text, 0},
       {"light that is not light", [&] { DrawingLightFrame::read(text); }, Code::unknownFormat, text,
        0},
-      {"a variant not read", [&] { DrawingLightFrame::read(oldHdr); }, Code::unsupported, oldHdr,
+      {"a variant not read", [&] { DrawingLightFrame::read(xyzHdr); }, Code::unsupported, xyzHdr,
        0},
       {"a truncated raster", [&] { DrawingFrame::read(truncated); }, Code::malformed, truncated, 0},
       {"too many pixels", [&] { DrawingFrame::read(huge); }, Code::tooLarge, huge, 0},
