@@ -402,6 +402,23 @@ TEST(LightFrame, HdrOldStyleRunsRepeatThePixelBefore) {
   for (size_t x = 0; x < 259; ++x) EXPECT_EQ(shifted.mean(x, 0), glm::vec3(0, 1, 0)) << x;
 }
 
+// Run-length encoded rows with runs of one and literals of one (codes 129 and 1), which other
+// writers than ours may use: each channel's runs land on their own pixels.
+TEST(LightFrame, HdrRunsAndLiteralsOfOneDecode) {
+  // Width 8; red: a run of 1 of 128, a run of 7 of 64; green: a literal of 1 (0), a literal of 7
+  // (128s); blue: a run of 8 of 0; exponent: a run of 8 of 129.
+  const std::string row = bytes(
+      "\2\2\0\x08"
+      "\x81\x80\x87\x40"
+      "\1\0\7\x80\x80\x80\x80\x80\x80\x80"
+      "\x88\0"
+      "\x88\x81");
+  const DrawingLightFrame light =
+      DrawingLightFrame::decode("#?RADIANCE\n\n-Y 1 +X 8\n" + row, "runs.hdr");
+  EXPECT_EQ(light.mean(0, 0), glm::vec3(1, 0, 0));
+  for (size_t x = 1; x < 8; ++x) EXPECT_EQ(light.mean(x, 0), glm::vec3(0.5f, 1, 0)) << x;
+}
+
 TEST(LightFrame, SavesByExtension) {
   TempDir dir;
   DrawingLightFrame light(3, 2);
