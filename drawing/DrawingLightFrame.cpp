@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -17,6 +18,8 @@
 #include "DrawingImageSize.h"
 
 namespace {
+
+using Sum = DrawingLightFrame::Sum;
 
 double srgbCurve(double linear) {
   return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
@@ -105,14 +108,16 @@ inline __m128 filmicCurve4(__m128 v) {
 }
 
 template <__m128 (*Curve)(__m128)>
-void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* pixels) {
+void resolveWith(const Sum* sums, size_t count, float exposure, uint32_t* pixels) {
   const SrgbTable& table = srgbTable();
   const __m128 zero = _mm_setzero_ps(), largest = _mm_set1_ps(kLargest);
   for (size_t i = 0; i < count; ++i) {
-    const __m128 sum = _mm_loadu_ps(&sums[i].x);
-    const float samples = sums[i].w;
-    const __m128 scale = _mm_set1_ps(samples > 0 ? exposure / samples : 0.0f);
-    __m128 v = _mm_min_ps(_mm_max_ps(_mm_mul_ps(sum, scale), zero), largest);
+    const Sum& sum = sums[i];
+    const double scale = sum.weight > 0 ? exposure / sum.weight : 0.0;
+    const __m128 mean =
+        _mm_set_ps(0.0f, static_cast<float>(sum.blue * scale),
+                   static_cast<float>(sum.green * scale), static_cast<float>(sum.red * scale));
+    __m128 v = _mm_min_ps(_mm_max_ps(mean, zero), largest);
     v = Curve(v);
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, v);
@@ -123,14 +128,15 @@ void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* 
 #define DRAWING_CURVE(name) name##Curve4
 #else
 template <float (*Curve)(float)>
-void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* pixels) {
+void resolveWith(const Sum* sums, size_t count, float exposure, uint32_t* pixels) {
   const SrgbTable& table = srgbTable();
   for (size_t i = 0; i < count; ++i) {
-    const glm::vec4 sum = sums[i];
-    const float scale = sum.w > 0 ? exposure / sum.w : 0.0f;
+    const Sum& sum = sums[i];
+    const double scale = sum.weight > 0 ? exposure / sum.weight : 0.0;
+    const std::array<double, 3> channels = {sum.red, sum.green, sum.blue};
     uint32_t pixel = 0xFF000000u;
     for (int c = 0; c < 3; ++c) {
-      float v = sum[c] * scale;
+      float v = static_cast<float>(channels[static_cast<size_t>(c)] * scale);
       v = v > 0 ? std::min(v, kLargest) : 0.0f;  // negative values and NaN to 0
       pixel |= table.encode(Curve(v)) << (16 - 8 * c);
     }
@@ -140,37 +146,85 @@ void resolveWith(const glm::vec4* sums, size_t count, float exposure, uint32_t* 
 #define DRAWING_CURVE(name) name##Curve
 #endif
 
+// The gamma and linear display curves, in double precision throughout.
+void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::Resolve& options,
+                       uint32_t* pixels) {
+  using Curve = DrawingLightFrame::ToneCurve;
+  const bool gamma = options.display == DrawingLightFrame::DisplayCurve::gamma;
+  const double inverseGamma = 1.0 / static_cast<double>(options.gamma);
+  for (size_t i = 0; i < count; ++i) {
+    const Sum& sum = sums[i];
+    const double scale = sum.weight > 0 ? static_cast<double>(options.exposure) / sum.weight : 0.0;
+    uint32_t pixel = 0xFF000000u;
+    for (const auto& [value, shift] : {std::pair{sum.red, 16}, {sum.green, 8}, {sum.blue, 0}}) {
+      double v = value * scale;
+      v = v > 0 ? std::min(v, static_cast<double>(kLargest)) : 0.0;  // negative values and NaN
+      switch (options.curve) {
+        case Curve::reinhard:
+          v = v / (1 + v);
+          break;
+        case Curve::filmic:
+          v = std::min(1.0, v * (2.51 * v + 0.03) / (v * (2.43 * v + 0.59) + 0.14));
+          break;
+        case Curve::clamp:
+          v = std::min(v, 1.0);
+          break;
+      }
+      if (gamma) v = std::pow(v, inverseGamma);
+      pixel |= static_cast<uint32_t>(v * 255 + 0.5) << shift;
+    }
+    pixels[i] = pixel;
+  }
+}
+
 }  // namespace
 
 DrawingLightFrame::DrawingLightFrame(int w, int h)
-    : sums(DrawingImageSize::framePixelCount("DrawingLightFrame", w, h), glm::vec4(0.0f)) {
+    : sums(DrawingImageSize::framePixelCount("DrawingLightFrame", w, h)), counts(sums.size(), 0) {
   width_ = static_cast<size_t>(w);
   height_ = static_cast<size_t>(h);
 }
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
+  addSample(x, y, light, 1.0f);
+}
+
+void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light, float weight) {
   if (x >= width_ || y >= height_) return;
-  sums[y * width_ + x] += glm::vec4(light, 1.0f);
+  const size_t i = y * width_ + x;
+  Sum& sum = sums[i];
+  const double w = weight;
+  sum.red += static_cast<double>(light.r) * w;
+  sum.green += static_cast<double>(light.g) * w;
+  sum.blue += static_cast<double>(light.b) * w;
+  sum.weight += w;
+  if (counts[i] != UINT32_MAX) ++counts[i];
 }
 
 void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
   if (x >= width_ || y >= height_) return;
-  sums[y * width_ + x] = glm::vec4(light, 1.0f);
+  const size_t i = y * width_ + x;
+  sums[i] = {light.r, light.g, light.b, 1.0};
+  counts[i] = 1;
 }
 
 glm::vec3 DrawingLightFrame::mean(size_t x, size_t y) const {
   if (x >= width_ || y >= height_) return glm::vec3(0.0f);
-  const glm::vec4& sum = sums[y * width_ + x];
-  return sum.w > 0 ? glm::vec3(sum) / sum.w : glm::vec3(0.0f);
+  const Sum& sum = sums[y * width_ + x];
+  if (!(sum.weight > 0)) return glm::vec3(0.0f);
+  return glm::vec3(static_cast<float>(sum.red / sum.weight),
+                   static_cast<float>(sum.green / sum.weight),
+                   static_cast<float>(sum.blue / sum.weight));
 }
 
 uint32_t DrawingLightFrame::samples(size_t x, size_t y) const {
   if (x >= width_ || y >= height_) return 0;
-  return static_cast<uint32_t>(sums[y * width_ + x].w);
+  return counts[y * width_ + x];
 }
 
 void DrawingLightFrame::clear() {
-  std::fill(sums.begin(), sums.end(), glm::vec4(0.0f));
+  std::fill(sums.begin(), sums.end(), Sum());
+  std::fill(counts.begin(), counts.end(), 0);
 }
 
 float DrawingLightFrame::toneMap(float value, ToneCurve curve) {
@@ -193,7 +247,14 @@ uint8_t DrawingLightFrame::encodeSrgb(float linear) {
 
 void DrawingLightFrame::resolvePixels(size_t first, size_t count, uint32_t* pixels,
                                       const Resolve& options) const {
-  const glm::vec4* from = sums.data() + first;
+  const Sum* from = sums.data() + first;
+  if (options.display != DisplayCurve::srgb) {
+    if (options.display == DisplayCurve::gamma &&
+        !(options.gamma > 0 && std::isfinite(options.gamma))) {
+      throw std::invalid_argument("DrawingLightFrame: a display gamma must be a number above 0");
+    }
+    return resolveForDisplay(from, count, options, pixels);
+  }
   switch (options.curve) {
     case ToneCurve::reinhard:
       return resolveWith<DRAWING_CURVE(reinhard)>(from, count, options.exposure, pixels);
@@ -225,9 +286,12 @@ void DrawingLightFrame::resolveInto(const DrawingPixelView& target, const Resolv
 std::vector<DrawingLinearRgb> DrawingLightFrame::means() const {
   std::vector<DrawingLinearRgb> light(sums.size());
   for (size_t i = 0; i < sums.size(); ++i) {
-    const glm::vec4& sum = sums[i];
-    const glm::vec3 value = sum.w > 0 ? glm::vec3(sum) / sum.w : glm::vec3(0.0f);
-    light[i] = {value.r, value.g, value.b};
+    const Sum& sum = sums[i];
+    if (sum.weight > 0) {
+      light[i] = {static_cast<float>(sum.red / sum.weight),
+                  static_cast<float>(sum.green / sum.weight),
+                  static_cast<float>(sum.blue / sum.weight)};
+    }
   }
   return light;
 }
@@ -258,9 +322,10 @@ DrawingLightFrame DrawingLightFrame::fromPixels(DrawingLightPixels&& light,
   try {
     DrawingLightFrame frame;
     frame.sums.resize(light.pixels.size());
+    frame.counts.assign(light.pixels.size(), 1);
     for (size_t i = 0; i < frame.sums.size(); ++i) {
       const DrawingLinearRgb& pixel = light.pixels[i];
-      frame.sums[i] = glm::vec4(pixel.red, pixel.green, pixel.blue, 1.0f);
+      frame.sums[i] = {pixel.red, pixel.green, pixel.blue, 1.0};
     }
     frame.width_ = light.width;
     frame.height_ = light.height;

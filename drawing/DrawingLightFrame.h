@@ -1,12 +1,13 @@
 #pragma once
 
-// A frame that accumulates light: for each pixel, the sum of the linear RGB samples added to it
-// and their count, in single-precision floating point. A progressive renderer adds a sample a
-// pixel a pass and shows the running mean, with no re-quantising to 8 bits between passes.
+// A frame that accumulates light: for each pixel, the weighted sum of the linear RGB samples
+// added to it, the sum of their weights and their count, in double precision (so that a mean
+// stays exact to float precision over billions of samples). A progressive renderer adds a sample
+// a pixel a pass and shows the running mean, with no re-quantising to 8 bits between passes.
 // Resolving turns each pixel's mean into an opaque 0xFFRRGGBB pixel: times the exposure, through
-// a tone curve, and through the exact sRGB transfer curve. Saved and read as PFM and Radiance
-// HDR (so environment maps can be read too). Different pixels may be written from different
-// threads at once; the library itself starts none.
+// a tone curve, and through a display curve (the exact sRGB curve unless another is chosen).
+// Saved and read as PFM and Radiance HDR (so environment maps can be read too). Different pixels
+// may be written from different threads at once; the library itself starts none.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,9 +26,24 @@ class DrawingLightFrame {
     reinhard,  // v / (1 + v): never reaches 1, keeps detail in highlights
     filmic,    // the ACES filmic fit v(2.51v + 0.03) / (v(2.43v + 0.59) + 0.14), clamped to 1
   };
+  enum class DisplayCurve {
+    srgb,    // the exact sRGB transfer curve
+    gamma,   // v^(1 / gamma), as many renderers write their pictures
+    linear,  // the values themselves
+  };
   struct Resolve {
     float exposure = 1.0f;  // the mean is multiplied by this before the tone curve
     ToneCurve curve = ToneCurve::clamp;
+    DisplayCurve display = DisplayCurve::srgb;
+    // For DisplayCurve::gamma; resolving with a gamma that is not a finite number above 0 throws
+    // std::invalid_argument.
+    float gamma = 2.2f;
+  };
+
+  // A pixel's weighted red, green and blue sums and the sum of the weights, as the frame keeps
+  // them.
+  struct Sum {
+    double red = 0, green = 0, blue = 0, weight = 0;
   };
 
   DrawingLightFrame() = default;
@@ -41,11 +57,16 @@ class DrawingLightFrame {
 
   // Adds one sample of linear light to pixel (x, y); out-of-range coordinates are ignored.
   void addSample(size_t x, size_t y, const glm::vec3& light);
+  // The same with a weight (a reconstruction filter's, or 1/4 for each of four sub-pixel
+  // samples averaged): the mean is the weighted sum over the sum of the weights. Clamp a sample
+  // first to average clamped values: addSample(x, y, glm::clamp(v, 0.0f, 1.0f), 0.25f).
+  void addSample(size_t x, size_t y, const glm::vec3& light, float weight);
   // Makes `light` the pixel's only sample (as the readers do).
   void setPixel(size_t x, size_t y, const glm::vec3& light);
-  // The mean of the pixel's samples: black without samples or out of range.
+  // The mean of the pixel's samples: black while the sum of its weights is not above 0, or out
+  // of range.
   glm::vec3 mean(size_t x, size_t y) const;
-  // How many samples the pixel holds (0 out of range). Counts are exact up to 16,777,216.
+  // How many samples the pixel holds (0 out of range), whatever their weights, up to 4294967295.
   uint32_t samples(size_t x, size_t y) const;
   // Removes every sample, as when the camera moves.
   void clear();
@@ -75,15 +96,17 @@ class DrawingLightFrame {
 
   // The steps of resolving, one value at a time. toneMap gives 0 for negative values and NaN,
   // and 1 for +infinity. encodeSrgb is exactly round(255 × sRGB(v)) for v clamped to 0–1, with
-  // the standard curve (12.92 v up to 0.0031308, then 1.055 v^(1/2.4) − 0.055).
+  // the standard curve (12.92 v up to 0.0031308, then 1.055 v^(1/2.4) − 0.055). The gamma and
+  // linear display curves give round(255 × v^(1 / gamma)) and round(255 × v), computed in double
+  // precision from the double-precision mean.
   static float toneMap(float value, ToneCurve curve);
   static uint8_t encodeSrgb(float linear);
 
  private:
   size_t width_ = 0;
   size_t height_ = 0;
-  // Red, green and blue sums and the sample count, a pixel.
-  std::vector<glm::vec4> sums;
+  std::vector<Sum> sums;
+  std::vector<uint32_t> counts;
 
   // `count` pixels from `first` into `pixels`.
   void resolvePixels(size_t first, size_t count, uint32_t* pixels, const Resolve& options) const;

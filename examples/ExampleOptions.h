@@ -37,6 +37,7 @@
 #include <drawing/DrawingGifRecorder.h>
 #include <drawing/DrawingImageFile.h>
 #include <drawing/DrawingInputState.h>
+#include <drawing/DrawingLightFrame.h>
 #include <drawing/DrawingText.h>
 #include <drawing/DrawingTextError.h>
 #include <drawing/DrawingVideoRecorder.h>
@@ -53,7 +54,10 @@ struct ExampleOptions {
   bool overlay = true;
   bool vsync = false;
 
-  static ExampleOptions parse(int argc, char* argv[], const char* fileArgument = nullptr) {
+  // `keepsLight`: the example accumulates light, and --save FILE.pfm or FILE.hdr saves that
+  // linear light (finish with the light frame) rather than the 8-bit frame.
+  static ExampleOptions parse(int argc, char* argv[], const char* fileArgument = nullptr,
+                              bool keepsLight = false) {
     ExampleOptions options;
     for (int i = 1; i < argc; ++i) {
       const std::string arg = argv[i];
@@ -61,7 +65,8 @@ struct ExampleOptions {
         char* end = nullptr;
         errno = 0;
         options.frames = std::strtol(argv[++i], &end, 10);
-        if (*end != '\0' || errno == ERANGE || options.frames < 1) usage(argv[0], fileArgument);
+        if (*end != '\0' || errno == ERANGE || options.frames < 1)
+          usage(argv[0], fileArgument, keepsLight);
       } else if (arg == "--record" && i + 1 < argc) {
         options.recordPath = argv[++i];
         if (recordingKind(options.recordPath) == Recording::folder) {
@@ -80,23 +85,24 @@ struct ExampleOptions {
         errno = 0;
         const long value = std::strtol(argv[++i], &end, 10);
         if (*end != '\0' || errno == ERANGE || value < 0 || value > 64)
-          usage(argv[0], fileArgument);
+          usage(argv[0], fileArgument, keepsLight);
         options.scale = static_cast<int>(value);
       } else if (arg == "--no-overlay") {
         options.overlay = false;
       } else if (arg == "--save" && i + 1 < argc) {
         options.savePath = argv[++i];
         const std::string extension = DrawingImageFile::extensionOf(options.savePath);
-        if (extension != "png" && extension != "ppm" && extension != "bmp" && extension != "pfm") {
-          usage(argv[0], fileArgument);
+        if (extension != "png" && extension != "ppm" && extension != "bmp" && extension != "pfm" &&
+            !(keepsLight && extension == "hdr")) {
+          usage(argv[0], fileArgument, keepsLight);
         }
       } else if (fileArgument != nullptr && options.file.empty() && arg.rfind("--", 0) != 0) {
         options.file = arg;
       } else {
-        usage(argv[0], fileArgument);
+        usage(argv[0], fileArgument, keepsLight);
       }
     }
-    if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0], fileArgument);
+    if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0], fileArgument, keepsLight);
     if (recordingKind(options.recordPath) == Recording::folder)
       recorder().start(options.recordPath);
     if (options.vsync) options.clock = DrawingFrameClock(0);
@@ -182,16 +188,13 @@ struct ExampleOptions {
     frameStart = SDL_GetPerformanceCounter();
   }
 
-  // Saves the frame when asked to; the process's exit status.
-  int finish(const DrawingWindow& window) const {
-    if (!recorder().finish()) return 1;
-    if (!gif().finish() || !video().finish()) {
-      std::cerr << "could not record " << recordPath << ": " << gif().error() << video().error()
-                << "\n";
-      return 1;
-    }
-    if (savePath.empty()) return 0;
-    if (!DrawingImageFile::save(window, savePath)) {
+  // Saves the frame when asked to, or the light for a .pfm or .hdr file; the exit status.
+  int finish(const DrawingWindow& window, const DrawingLightFrame& light) const {
+    const std::string extension = DrawingImageFile::extensionOf(savePath);
+    if (extension != "pfm" && extension != "hdr") return finish(window);
+    const int status = finishRecording(DrawingWindow(), std::string());
+    if (status != 0) return status;
+    if (!light.save(savePath)) {
       std::cerr << "could not save " << savePath << "\n";
       return 1;
     }
@@ -199,7 +202,27 @@ struct ExampleOptions {
     return 0;
   }
 
+  // Saves the frame when asked to; the process's exit status.
+  int finish(const DrawingWindow& window) const { return finishRecording(window, savePath); }
+
  private:
+  // Ends the recordings, then saves the frame to `path` unless it is empty.
+  int finishRecording(const DrawingWindow& window, const std::string& path) const {
+    if (!recorder().finish()) return 1;
+    if (!gif().finish() || !video().finish()) {
+      std::cerr << "could not record " << recordPath << ": " << gif().error() << video().error()
+                << "\n";
+      return 1;
+    }
+    if (path.empty()) return 0;
+    if (!DrawingImageFile::save(window, path)) {
+      std::cerr << "could not save " << path << "\n";
+      return 1;
+    }
+    std::cout << "saved " << path << "\n";
+    return 0;
+  }
+
   DrawingFrameClock clock{60};
   std::unique_ptr<DrawingInputState> input;
   long recorded = 0;
@@ -302,10 +325,10 @@ struct ExampleOptions {
                    "FILE.png, or run under xvfb-run)\n";
     }
   }
-  [[noreturn]] static void usage(const char* program, const char* fileArgument) {
-    std::cerr << "usage: " << program
-              << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp|FILE.pfm]"
-                 " [--record FILE.gif|FILE.mp4|DIR] [--scale N] [--vsync] [--no-overlay]";
+  [[noreturn]] static void usage(const char* program, const char* fileArgument, bool keepsLight) {
+    std::cerr << "usage: " << program << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp|FILE.pfm"
+              << (keepsLight ? "|FILE.hdr" : "")
+              << "] [--record FILE.gif|FILE.mp4|DIR] [--scale N] [--vsync] [--no-overlay]";
     if (fileArgument != nullptr) std::cerr << " [" << fileArgument << "]";
     std::cerr << "\n";
     std::exit(2);

@@ -24,6 +24,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include <drawing/Colour.h>
+#include <drawing/DrawingCanvas.h>
+#include <drawing/DrawingDepthBuffer.h>
 #include <drawing/DrawingFrame.h>
 #include <drawing/DrawingModel.h>
 #include <drawing/DrawingModelError.h>
@@ -32,7 +34,6 @@
 #include <drawing/DrawingTextureSampler.h>
 
 #include "ExampleOptions.h"
-#include "renderer/FillTriangle.h"
 #include "renderer/Projection.h"
 
 namespace {
@@ -194,8 +195,9 @@ struct Camera {
 };
 
 void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera) {
-  std::fill(window.pixelBuffer.begin(), window.pixelBuffer.end(), kBackground);
-  std::vector<float> depthBuffer(window.pixelBuffer.size(), 0.0f);
+  DrawingDepthBuffer depthBuffer(window.width, window.height);
+  DrawingCanvas canvas(window, depthBuffer);
+  canvas.fill(kBackground);
   const glm::vec3 eye = camera.eye();
   const glm::mat4 view = glm::lookAt(eye, camera.centre, glm::vec3(0, 1, 0));
   for (size_t t = 0; t < model.triangles.size(); ++t) {
@@ -229,21 +231,17 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
     }
     for (const projection::ClippedTriangle& piece :
          projection::projectClipped(inCamera, kFocalLength, kWidth, kHeight)) {
-      // Each corner's values, carried across the clip; then interpolated perspective-correctly
-      // (in proportion to 1 / depth, which the canvas points carry as their depth).
-      std::array<float, 3> light, inverseDepth;
+      // Each corner's values, carried across the clip; the canvas interpolates them
+      // perspective-correctly (the canvas points carry 1 / depth as their depth).
+      std::array<float, 3> light;
       std::array<TexturePoint, 3> texturePoint;
       for (size_t k = 0; k < 3; ++k) {
         const glm::vec3& w = piece.weights[k];
         light[k] = glm::dot(w, brightness);
         texturePoint[k] = w.x * triangle.texturePoints[0] + w.y * triangle.texturePoints[1] +
                           w.z * triangle.texturePoints[2];
-        inverseDepth[k] = piece.canvas[k].depth;
       }
-      fillTriangle(window, depthBuffer, piece.canvas, [&](float w0, float w1, float w2) {
-        const float q0 = w0 * inverseDepth[0], q1 = w1 * inverseDepth[1], q2 = w2 * inverseDepth[2];
-        const float sum = q0 + q1 + q2;
-        const float l0 = q0 / sum, l1 = q1 / sum, l2 = q2 / sum;
+      canvas.fillTriangle(piece.canvas, [&](float l0, float l1, float l2) {
         const float shade = l0 * light[0] + l1 * light[1] + l2 * light[2];
         Colour colour = triangle.colour;
         if (texture != nullptr) {

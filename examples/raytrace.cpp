@@ -2,7 +2,8 @@
 // adds one anti-aliased sample a pixel, lit by a random point of an area light, to a
 // DrawingLightFrame, and shows the running mean, so the picture converges (soft shadows, smooth
 // edges) while the window stays responsive. With --frames N it traces N samples a pixel.
-// Tracing stops at 4096 samples a pixel; the picture is converged long before.
+// Tracing stops at 4096 samples a pixel; the picture is converged long before. --save FILE.pfm
+// or FILE.hdr saves the linear light itself (the means), not the 8-bit picture.
 
 #include <algorithm>
 #include <string>
@@ -22,7 +23,7 @@ constexpr uint32_t kMostSamples = 4096;
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  ExampleOptions options = ExampleOptions::parse(argc, argv);
+  ExampleOptions options = ExampleOptions::parse(argc, argv, nullptr, true);
   DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
   DrawingLightFrame light(scene::kWidth, scene::kHeight);
   const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
@@ -37,5 +38,5 @@ int main(int argc, char* argv[]) {
     options.present(window, " · " + std::to_string(samples) + " samples");
     options.endFrame(window);
   }
-  return options.finish(window);
+  return options.finish(window, light);
 }

@@ -1,20 +1,20 @@
-// Lines, stroked and filled triangles, and a texture-mapped triangle, built from CanvasPoint,
-// CanvasTriangle and TexturePoint, with a depth test per pixel: the nearer of two overlapping
-// filled triangles wins wherever they overlap.
+// The drawing primitives of DrawingCanvas, on CanvasPoint, CanvasTriangle and TexturePoint:
+// one-pixel and antialiased lines, a triangle with a colour at each corner and its outline,
+// circles and rectangles (one half-transparent over the others), and filled triangles with a
+// depth test (the nearer of two overlapping triangles wins wherever they overlap) and a texture.
 
-#include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <limits>
-#include <vector>
 
 #include <drawing/CanvasPoint.h>
 #include <drawing/CanvasTriangle.h>
+#include <drawing/DrawingCanvas.h>
+#include <drawing/DrawingDepthBuffer.h>
+#include <drawing/DrawingFrame.h>
 #include <drawing/DrawingScaledWindow.h>
-
+#include <drawing/DrawingTextureSampler.h>
 #include <drawing/TexturePoint.h>
+
 #include "ExampleOptions.h"
-#include "renderer/FillTriangle.h"
 
 namespace {
 
@@ -23,47 +23,43 @@ constexpr int kHeight = 240;
 constexpr int kTextureSize = 64;
 
 // A checkerboard with a colour ramp, made in code.
-std::vector<uint32_t> makeTexture() {
-  std::vector<uint32_t> texels(kTextureSize * kTextureSize);
-  for (int y = 0; y < kTextureSize; ++y) {
-    for (int x = 0; x < kTextureSize; ++x) {
+DrawingFrame makeTexture() {
+  DrawingFrame texture(kTextureSize, kTextureSize);
+  for (size_t y = 0; y < kTextureSize; ++y) {
+    for (size_t x = 0; x < kTextureSize; ++x) {
       const bool light = (x / 8 + y / 8) % 2 == 0;
       const uint32_t ramp = static_cast<uint32_t>(x * 4);
-      texels[y * kTextureSize + x] = light ? 0xFFFFE0A0 : (0xFF000080 | ramp << 8);
+      texture.setPixelColour(x, y, light ? 0xFFFFE0A0 : (0xFF000080 | ramp << 8));
     }
   }
-  return texels;
+  return texture;
 }
 
-void drawLine(DrawingWindow& window, const CanvasPoint& from, const CanvasPoint& to,
-              uint32_t colour) {
-  const int steps = static_cast<int>(
-      std::ceil(std::max({std::abs(to.x - from.x), std::abs(to.y - from.y), 1.0f})));
-  for (int i = 0; i <= steps; ++i) {
-    const float t = static_cast<float>(i) / static_cast<float>(steps);
-    window.setPixelColour(static_cast<size_t>(std::lround(from.x + (to.x - from.x) * t)),
-                          static_cast<size_t>(std::lround(from.y + (to.y - from.y) * t)), colour);
+void draw(DrawingWindow& window, const DrawingFrame& texture) {
+  DrawingDepthBuffer depth(window.width, window.height);
+  DrawingCanvas canvas(window, depth);
+  canvas.fill(0xFF000000);
+
+  // Fans of one-pixel lines and, below them, antialiased ones.
+  for (int i = 0; i <= 4; ++i) {
+    canvas.line(10, 10, 100, 10 + 10 * i, 0xFFFFFFFF);
+    canvas.smoothLine(10.5f, 60.5f, 100.5f, 60.5f + 10.0f * static_cast<float>(i), 0xFFFFFFFF);
   }
-}
 
-void strokeTriangle(DrawingWindow& window, CanvasTriangle triangle, uint32_t colour) {
-  drawLine(window, triangle.v0(), triangle.v1(), colour);
-  drawLine(window, triangle.v1(), triangle.v2(), colour);
-  drawLine(window, triangle.v2(), triangle.v0(), colour);
-}
+  // A colour at each corner, blended across, and the outline through the same corners.
+  const CanvasTriangle blended(CanvasPoint(130, 15, 0.5f), CanvasPoint(200, 100, 0.5f),
+                               CanvasPoint(115, 95, 0.5f));
+  canvas.fillTriangle(blended, 0xFFFF4040, 0xFF40FF40, 0xFF4040FF);
+  canvas.triangle(blended, 0xFFFFFFFF);
 
-void draw(DrawingWindow& window, const std::vector<uint32_t>& texture) {
-  window.clearPixels();
-  std::vector<float> depthBuffer(kWidth * kHeight, -std::numeric_limits<float>::infinity());
-
-  // A fan of lines in the top-left corner.
-  for (int i = 0; i <= 6; ++i) {
-    drawLine(window, CanvasPoint(10, 10), CanvasPoint(100, 10 + 15 * static_cast<float>(i)),
-             0xFFFFFFFF);
-  }
-  strokeTriangle(window,
-                 CanvasTriangle(CanvasPoint(130, 15), CanvasPoint(200, 100), CanvasPoint(115, 95)),
-                 0xFF00FFFF);
+  // Circles and rectangles, outlined and filled; a half-transparent square over them.
+  canvas.circle(240, 40, 25, 0xFF60C0FF);
+  canvas.fillCircle(285, 45, 20, 0xFFFFD040);
+  canvas.rectangle(215, 75, 40, 25, 0xFFFF80C0);
+  canvas.fillRectangle(265, 75, 45, 25, 0xFF8060FF);
+  DrawingFrame glass(30, 30);
+  DrawingCanvas(glass).fill(0x80FFFFFF);
+  canvas.copy(glass, 250, 55, DrawingCanvas::Blend::over);
 
   // Two filled triangles that cross: the red one is nearer at its left, the green one at its
   // right, so each hides the other in part.
@@ -71,20 +67,18 @@ void draw(DrawingWindow& window, const std::vector<uint32_t>& texture) {
                            CanvasPoint(40, 230, 1.0f));
   const CanvasTriangle green(CanvasPoint(150, 120, 1.0f), CanvasPoint(30, 170, 0.2f),
                              CanvasPoint(140, 225, 1.0f));
-  fillTriangle(window, depthBuffer, red, [](float, float, float) { return 0xFFE03030u; });
-  fillTriangle(window, depthBuffer, green, [](float, float, float) { return 0xFF30C050u; });
+  canvas.fillTriangle(red, 0xFFE03030);
+  canvas.fillTriangle(green, 0xFF30C050);
 
-  // A texture-mapped triangle: each vertex carries the texture point it maps to.
+  // A texture-mapped triangle: each corner carries the texture point it maps to (u across, v up).
   CanvasTriangle textured(CanvasPoint(200, 120, 0.5f), CanvasPoint(310, 140, 0.5f),
                           CanvasPoint(230, 235, 0.5f));
-  textured.v0().texturePoint = TexturePoint(0, 0);
-  textured.v1().texturePoint = TexturePoint(kTextureSize - 1, 8);
-  textured.v2().texturePoint = TexturePoint(16, kTextureSize - 1);
-  fillTriangle(window, depthBuffer, textured, [&](float w0, float w1, float w2) {
-    const TexturePoint t = w0 * textured[0].texturePoint + w1 * textured[1].texturePoint +
-                           w2 * textured[2].texturePoint;
-    return texture[static_cast<size_t>(t.y) * kTextureSize + static_cast<size_t>(t.x)];
-  });
+  textured.v0().texturePoint = TexturePoint(0, 1);
+  textured.v1().texturePoint = TexturePoint(1, 0.875f);
+  textured.v2().texturePoint = TexturePoint(0.25f, 0);
+  canvas.fillTriangle(textured, texture,
+                      DrawingTextureSampler(DrawingTextureSampler::Wrap::clamp,
+                                            DrawingTextureSampler::Filter::nearest));
 }
 
 }  // namespace
@@ -92,7 +86,7 @@ void draw(DrawingWindow& window, const std::vector<uint32_t>& texture) {
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv);
   DrawingScaledWindow window(kWidth, kHeight, options.scale);
-  const std::vector<uint32_t> texture = makeTexture();
+  const DrawingFrame texture = makeTexture();
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     options.takeInput(window);
     draw(window, texture);

@@ -18,6 +18,7 @@
 #include "ChildProcess.h"
 #include "DrawingFrame.h"
 #include "DrawingFrameComparison.h"
+#include "DrawingLightFrame.h"
 #include "Golden.h"
 #include "TempDir.h"
 #include "TestFiles.h"
@@ -115,6 +116,28 @@ TEST_F(Examples, RayTracedPictureMatchesTheGoldenOne) {
   ASSERT_EQ(result.exitStatus, 0) << result.err;
   const DrawingFrame traced = DrawingFrame::read((dir / "converged.png").string());
   expectGolden(traced, "raytrace.png", 12, 20);
+}
+
+// --save FILE.pfm or FILE.hdr keeps the tracer's linear light: resolved, the PFM gives exactly
+// the picture the same passes save as PNG, and the HDR within its precision (a pixel's channels
+// share an exponent with 8-bit mantissas: half a step, 1/512 of the brightest channel, moves a
+// dark channel beside a bright one by up to 7 sRGB codes).
+TEST_F(Examples, RayTracerSavesItsLinearLight) {
+  std::vector<DrawingFrame> pictures;
+  for (const std::string name : {"light.png", "light.pfm", "light.hdr"}) {
+    const std::string path = (dir / name).string();
+    const ChildResult result = runExample("raytrace", {"--frames", "3", "--save", path});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "saved " + path + "\n");
+    pictures.push_back(name == "light.png" ? DrawingFrame::read(path)
+                                           : DrawingLightFrame::read(path).resolve());
+  }
+  EXPECT_EQ(pictures[1].pixelBuffer, pictures[0].pixelBuffer);
+  const DrawingFrameComparison hdr = DrawingFrameComparison::compare(pictures[0], pictures[2], 7);
+  EXPECT_TRUE(hdr.matches) << hdr.summary();
+  // An example without light refuses .hdr.
+  EXPECT_EQ(
+      runExample("gradient", {"--frames", "1", "--save", (dir / "g.hdr").string()}).exitStatus, 2);
 }
 
 // The front face of each cube, seen head-on at the first frame, is two triangles sharing a

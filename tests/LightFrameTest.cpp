@@ -152,6 +152,89 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndIgnoresPixelsOutside) {
   EXPECT_THROW(DrawingLightFrame(65536, 65536), std::length_error);
 }
 
+// A path tracer's four sub-pixel samples, each clamped to 0–1 and weighted 1/4, then written
+// through a gamma of 2.2 (int(pow(clamp(c), 1 / 2.2) × 255 + 0.5) in double precision): the
+// weighted mean and the gamma display give its sums and its picture, with no accumulation here.
+TEST(LightFrame, WeightedClampedSamplesAndAGammaGiveATracersSumsAndPicture) {
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> radiance(0.0f, 2.5f);
+  DrawingLightFrame light(16, 16);
+  std::vector<double> expected(16 * 16, 0.0);
+  for (size_t y = 0; y < 16; ++y) {
+    for (size_t x = 0; x < 16; ++x) {
+      for (int sub = 0; sub < 4; ++sub) {
+        const glm::vec3 r(radiance(random), radiance(random), radiance(random));
+        light.addSample(x, y, glm::clamp(r, 0.0f, 1.0f), 0.25f);
+        expected[y * 16 + x] += std::min(1.0, static_cast<double>(r.g)) * 0.25;
+      }
+    }
+  }
+  DrawingLightFrame::Resolve options;
+  options.display = DrawingLightFrame::DisplayCurve::gamma;
+  options.gamma = 2.2f;
+  const DrawingFrame picture = light.resolve(options);
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const size_t x = i % 16, y = i / 16;
+    EXPECT_EQ(light.samples(x, y), 4u);
+    EXPECT_FLOAT_EQ(light.mean(x, y).g, static_cast<float>(expected[i]));
+    const auto code = static_cast<uint32_t>(
+        std::pow(std::min(1.0, expected[i]), 1 / static_cast<double>(2.2f)) * 255 + 0.5);
+    EXPECT_EQ(picture.pixelBuffer[i] >> 8 & 0xFF, code) << x << "," << y;
+  }
+  // A pixel whose weights do not sum above 0 is black.
+  DrawingLightFrame zero(1, 1);
+  zero.addSample(0, 0, glm::vec3(1), 0.0f);
+  EXPECT_EQ(zero.mean(0, 0), glm::vec3(0));
+  EXPECT_EQ(zero.samples(0, 0), 1u);
+}
+
+TEST(LightFrame, MeansAndCountsStayExactPastMillionsOfSamples) {
+  DrawingLightFrame light(2, 1);
+  // 0.1 added 3,000,000 times: a float sum drifts by percents; the mean stays 0.1f.
+  for (int i = 0; i < 3000000; ++i) light.addSample(0, 0, glm::vec3(0.1f, 1.0f, 1e-3f));
+  EXPECT_EQ(light.mean(0, 0), glm::vec3(0.1f, 1.0f, 1e-3f));
+  // A count past 2^24 (where a float stops counting) is exact.
+  for (int i = 0; i < 16777216 + 3; ++i) light.addSample(1, 0, glm::vec3(0.5f));
+  EXPECT_EQ(light.samples(1, 0), 16777219u);
+  EXPECT_EQ(light.mean(1, 0), glm::vec3(0.5f));
+}
+
+TEST(LightFrame, DisplayCurvesEncodeAsTheirFormulas) {
+  DrawingLightFrame light(6, 1);
+  const float values[] = {0.0f, 0.002f, 0.2f, 0.5f, 0.9999f, 4.0f};
+  for (size_t x = 0; x < 6; ++x) light.setPixel(x, 0, glm::vec3(values[x]));
+  using Display = DrawingLightFrame::DisplayCurve;
+  for (const float gamma : {1.0f, 1.8f, 2.2f, 2.4f}) {
+    for (const Display display : {Display::gamma, Display::linear, Display::srgb}) {
+      SCOPED_TRACE(::testing::Message()
+                   << "gamma " << gamma << " display " << static_cast<int>(display));
+      DrawingLightFrame::Resolve options;
+      options.display = display;
+      options.gamma = gamma;
+      const DrawingFrame picture = light.resolve(options);
+      for (size_t x = 0; x < 6; ++x) {
+        const double v = std::min(1.0, static_cast<double>(values[x]));
+        const int expected =
+            display == Display::srgb
+                ? srgbByte(v)
+                : static_cast<int>((display == Display::gamma
+                                        ? std::pow(v, 1 / static_cast<double>(gamma))
+                                        : v) *
+                                       255 +
+                                   0.5);
+        EXPECT_EQ(static_cast<int>(picture.pixelBuffer[x] & 0xFF), expected) << values[x];
+      }
+    }
+  }
+  for (const float bad : {0.0f, -1.0f, std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::infinity()}) {
+    DrawingLightFrame::Resolve options;
+    options.display = DrawingLightFrame::DisplayCurve::gamma;
+    options.gamma = bad;
+    EXPECT_THROW(light.resolve(options), std::invalid_argument) << bad;
+  }
+}
+
 uint32_t bitsOf(float value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);

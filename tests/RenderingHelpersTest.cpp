@@ -1,6 +1,6 @@
-// The examples' triangle fill and ray-triangle intersection on meshes whose triangles share
-// edges: each pixel along a shared edge is filled exactly once, and a ray through a shared edge
-// or vertex hits the mesh. And the progressive tracer's noise, falling as samples grow.
+// The canvas's triangle fill and the examples' ray-triangle intersection on meshes whose triangles
+// share edges: each pixel along a shared edge is filled exactly once, and a ray through a shared
+// edge or vertex hits the mesh. And the progressive tracer's noise, falling as samples grow.
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 
 #include "CanvasPoint.h"
 #include "CanvasTriangle.h"
+#include "DrawingCanvas.h"
 #include "DrawingWindow.h"
-#include "renderer/FillTriangle.h"
 #include "renderer/RayTracer.h"
 #include "renderer/RayTriangle.h"
 
@@ -29,20 +29,18 @@ DrawingWindow frameOf(int width, int height) {
   return frame;
 }
 
-// How many of the triangles fill each pixel (each with its own depth buffer, so the depth test
-// hides nothing).
+// How many of the triangles fill each pixel.
 std::vector<int> coverage(DrawingWindow& frame, const std::vector<CanvasTriangle>& triangles) {
   std::vector<int> count(frame.pixelBuffer.size(), 0);
   for (const CanvasTriangle& triangle : triangles) {
-    std::vector<float> depth(count.size(), -std::numeric_limits<float>::infinity());
     frame.clearPixels();
-    fillTriangle(frame, depth, triangle, [](float, float, float) { return 1u; });
+    DrawingCanvas(frame).fillTriangle(triangle, 1u);
     for (size_t i = 0; i < count.size(); ++i) count[i] += static_cast<int>(frame.pixelBuffer[i]);
   }
   return count;
 }
 
-TEST(FillTriangle, TrianglesSharingEdgesFillEachPixelExactlyOnce) {
+TEST(CanvasFill, TrianglesSharingEdgesFillEachPixelExactlyOnce) {
   // Fans of triangles around a centre, with the centre and the rim on pixel centres, on pixel
   // corners and at odd sub-pixel positions; the rim is a circle, so edges run at every angle.
   for (const float offset : {0.0f, 0.5f, 0.3f, 0.123f}) {
@@ -75,7 +73,7 @@ TEST(FillTriangle, TrianglesSharingEdgesFillEachPixelExactlyOnce) {
   }
 }
 
-TEST(FillTriangle, UnrepresentableOrOffFrameVerticesDrawNothingOutside) {
+TEST(CanvasFill, UnrepresentableOrOffFrameVerticesDrawNothingOutside) {
   DrawingWindow frame = frameOf(16, 16);
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();

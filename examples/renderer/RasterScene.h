@@ -2,8 +2,8 @@
 
 // The raster example's picture at any size: the scene's model, clipped at the near plane,
 // projected through the pinhole camera (its focal length scaled with the width) and filled with a
-// depth buffer and Gouraud shading. `Frame` is a DrawingWindow or anything else with width,
-// height, pixelBuffer and setPixelColour.
+// depth buffer and Gouraud shading (interpolated perspective-correctly by the canvas). `Frame` is a
+// DrawingWindow or anything else with width, height, pixelBuffer and setPixelColour.
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,9 @@
 
 #include <glm/glm.hpp>
 
-#include "FillTriangle.h"
+#include <drawing/DrawingCanvas.h>
+#include <drawing/DrawingDepthBuffer.h>
+
 #include "Projection.h"
 #include "Scene.h"
 
@@ -20,8 +22,9 @@ void drawRasterScene(Frame& window, float angle) {
   using namespace scene;
   const int width = static_cast<int>(window.width), height = static_cast<int>(window.height);
   const float focalLength = kFocalLength * static_cast<float>(width) / kWidth;
-  std::fill(window.pixelBuffer.begin(), window.pixelBuffer.end(), kBackground);
-  std::vector<float> depthBuffer(window.pixelBuffer.size(), 0.0f);
+  DrawingDepthBuffer depthBuffer(window.width, window.height);
+  DrawingCanvas canvas(window, depthBuffer);
+  canvas.fill(kBackground);
   for (const ModelTriangle& triangle : makeModel(angle)) {
     // Gouraud shading: the light is worked out at each vertex and blended across the triangle,
     // so the triangles of one face meet without a step in brightness.
@@ -42,7 +45,7 @@ void drawRasterScene(Frame& window, float angle) {
       const glm::vec3 pieceBrightness(glm::dot(piece.weights[0], brightness),
                                       glm::dot(piece.weights[1], brightness),
                                       glm::dot(piece.weights[2], brightness));
-      fillTriangle(window, depthBuffer, piece.canvas, [&](float w0, float w1, float w2) {
+      canvas.fillTriangle(piece.canvas, [&](float w0, float w1, float w2) {
         return shade(triangle.colour, glm::dot(glm::vec3(w0, w1, w2), pieceBrightness));
       });
     }
