@@ -49,7 +49,9 @@ const std::vector<std::array<Corner, 3>>& scene() {
       for (int y = 0; y < kHeight / 16; ++y) {
         for (int x = 0; x < kWidth / 16; ++x) {
           const auto at = [&](int i, int j) {
-            return Corner{grid[static_cast<size_t>(j * across + i)], 0xFF000000 | colour(random)};
+            return Corner{
+                grid[static_cast<size_t>(j) * static_cast<size_t>(across) + static_cast<size_t>(i)],
+                0xFF000000 | colour(random)};
           };
           list.push_back({at(x, y), at(x + 1, y), at(x, y + 1)});
           list.push_back({at(x + 1, y), at(x + 1, y + 1), at(x, y + 1)});
@@ -109,7 +111,8 @@ void Triangles_plainLoop(benchmark::State& state) {
             const float value = w0 * static_cast<float>(t[0].colour >> shift & 0xFF) +
                                 w1 * static_cast<float>(t[1].colour >> shift & 0xFF) +
                                 w2 * static_cast<float>(t[2].colour >> shift & 0xFF);
-            colour |= static_cast<uint32_t>(value + 0.5f) << shift;
+            colour |= static_cast<uint32_t>(value + 0.5f)  // NOLINT(bugprone-incorrect-roundings)
+                      << shift;
           }
           frame.setPixelColour(static_cast<size_t>(x), static_cast<size_t>(y), colour);
         }

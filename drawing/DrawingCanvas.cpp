@@ -106,13 +106,14 @@ void DrawingCanvas::smoothLine(float x0, float y0, float x1, float y1, uint32_t 
   // The columns (rows when steep) whose centres lie between the ends.
   const double first = std::max(std::ceil(a0 - 0.5), 0.0);
   const double last = std::min(std::floor(a1 - 0.5), majorSize - 1);
-  for (double a = first; a <= last; ++a) {
+  if (first > last) return;  // both are inside the view from here on
+  for (auto major = static_cast<int64_t>(first); major <= static_cast<int64_t>(last); ++major) {
     // Where the line crosses this column, in the minor axis's pixel indices.
-    const double at = b0 + (a + 0.5 - a0) * gradient - 0.5;
+    const double at = b0 + (static_cast<double>(major) + 0.5 - a0) * gradient - 0.5;
     if (at < -1 || at >= minorSize) continue;
     const double below = std::floor(at);
     const float share = static_cast<float>(at - below);
-    const int64_t major = static_cast<int64_t>(a), minor = static_cast<int64_t>(below);
+    const auto minor = static_cast<int64_t>(below);
     if (steep) {
       blend(minor, major, colour, 1 - share);
       blend(minor + 1, major, colour, share);
@@ -324,7 +325,9 @@ void DrawingCanvas::fillTriangle(const CanvasTriangle& triangle, uint32_t colour
       const float value = w0 * channels[c][0] + w1 * channels[c][1] + w2 * channels[c][2];
       // Rounded to nearest; weights are never far outside 0–1, but a sum can pass 255 slightly.
       const float kept = std::min(std::max(value, 0.0f), 255.0f);
-      result |= static_cast<uint32_t>(kept + 0.5f) << (24 - 8 * c);
+      // Halves round up; a value just under a half rounding up instead (float) is immaterial.
+      result |= static_cast<uint32_t>(kept + 0.5f)  // NOLINT(bugprone-incorrect-roundings)
+                << (24 - 8 * c);
     }
     return result;
   });

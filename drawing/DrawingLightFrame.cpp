@@ -171,7 +171,9 @@ void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::R
           break;
       }
       if (gamma) v = std::pow(v, inverseGamma);
-      pixel |= static_cast<uint32_t>(v * 255 + 0.5) << shift;
+      // The rounding tracers write their pictures with (halves up), on purpose.
+      pixel |= static_cast<uint32_t>(v * 255 + 0.5)  // NOLINT(bugprone-incorrect-roundings)
+               << shift;
     }
     pixels[i] = pixel;
   }

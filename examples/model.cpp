@@ -8,7 +8,7 @@
 //
 // Without a file it shows a Cornell box, written from the box's published measurements, whose
 // tall block wears a texture this program makes. A file the loader refuses ends the program with
-// the loader's message (file and line) and status 1.
+// the loader's message (file and line) and status 1; so does a file with no faces to draw.
 
 #include <algorithm>
 #include <array>
@@ -277,6 +277,13 @@ int main(int argc, char* argv[]) {
   }
   if (model.warnings.size() > kShownWarnings) {
     std::cerr << "and " << model.warnings.size() - kShownWarnings << " more warnings\n";
+  }
+  // A file of points or lines only (or of nothing) would show an empty frame: say so instead.
+  if (model.triangles.empty()) {
+    std::cerr << options.file
+              << ": nothing to draw: the file has no faces (points and lines are "
+                 "not drawn)\n";
+    return 1;
   }
   Camera camera = Camera::fittedTo(model, options.file.empty());
   DrawingScaledWindow window(kWidth, kHeight, options.scale);

@@ -59,6 +59,7 @@ TEST(CanvasFill, RandomFansCoverEachPixelInsideExactlyOnce) {
     std::vector<double> angles;
     std::uniform_real_distribution<double> jitter(0, 0.8);
     const int spokes = 4 + fanIndex % 9;
+    angles.reserve(static_cast<size_t>(spokes));
     for (int i = 0; i < spokes; ++i) {
       angles.push_back(6.283185307179586 * (i + jitter(random)) / spokes);
     }
@@ -294,7 +295,9 @@ TEST(CanvasLine, SmoothLinesShareEachColumnByNearness) {
     const bool steep = std::abs(y1 - y0) > std::abs(x1 - x0);
     const float a0 = steep ? y0 : x0, a1 = steep ? y1 : x1, b0 = steep ? x0 : y0,
                 b1 = steep ? x1 : y1;
-    for (int a = static_cast<int>(std::ceil(a0 - 0.5f)); a <= std::floor(a1 - 0.5f); ++a) {
+    const int firstColumn = static_cast<int>(std::ceil(a0 - 0.5f));
+    const int lastColumn = static_cast<int>(std::floor(a1 - 0.5f));
+    for (int a = firstColumn; a <= lastColumn; ++a) {
       // The shares of a column sum to one, centred on the exact line.
       double sum = 0, moment = 0;
       for (int b = 0; b < 64; ++b) {

@@ -253,6 +253,22 @@ TEST_F(Examples, ModelEndsWithTheLoadersMessageOnABrokenFile) {
             (dir / "broken.obj").string() + ":3: the face refers to vertex 3, but 2 are defined\n");
 }
 
+// Files of points or lines only, nobody here wrote (assimp's test models): the example says there
+// is nothing to draw and ends with status 1, rather than saving a black picture.
+TEST_F(Examples, ModelSaysSoWhenAFileHasNothingToDraw) {
+  for (const std::string name : {"testpoints.obj", "testline.obj", "point_cloud.obj"}) {
+    const std::string path = "/usr/share/assimp/models/OBJ/" + name;
+    if (!fs::exists(path)) GTEST_SKIP() << "assimp-testmodels is not installed";
+    const ChildResult result =
+        runExample("model", {"--frames", "1", "--save", (dir / "m.png").string(), path});
+    EXPECT_EQ(result.exitStatus, 1) << name;
+    EXPECT_EQ(result.out, "") << name;
+    EXPECT_NE(result.err.find(path + ": nothing to draw: the file has no faces"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(dir / "m.png"));
+  }
+}
+
 TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
   const ChildResult result =
       runExample("gradient", {"--frames", "3", "--save", (dir / "last.png").string(), "--record",

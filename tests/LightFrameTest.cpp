@@ -177,8 +177,9 @@ TEST(LightFrame, WeightedClampedSamplesAndAGammaGiveATracersSumsAndPicture) {
     const size_t x = i % 16, y = i / 16;
     EXPECT_EQ(light.samples(x, y), 4u);
     EXPECT_FLOAT_EQ(light.mean(x, y).g, static_cast<float>(expected[i]));
-    const auto code = static_cast<uint32_t>(
-        std::pow(std::min(1.0, expected[i]), 1 / static_cast<double>(2.2f)) * 255 + 0.5);
+    const double scaled =
+        std::pow(std::min(1.0, expected[i]), 1 / static_cast<double>(2.2f)) * 255 + 0.5;
+    const auto code = static_cast<uint32_t>(scaled);
     EXPECT_EQ(picture.pixelBuffer[i] >> 8 & 0xFF, code) << x << "," << y;
   }
   // A pixel whose weights do not sum above 0 is black.
@@ -214,14 +215,10 @@ TEST(LightFrame, DisplayCurvesEncodeAsTheirFormulas) {
       const DrawingFrame picture = light.resolve(options);
       for (size_t x = 0; x < 6; ++x) {
         const double v = std::min(1.0, static_cast<double>(values[x]));
-        const int expected =
-            display == Display::srgb
-                ? srgbByte(v)
-                : static_cast<int>((display == Display::gamma
-                                        ? std::pow(v, 1 / static_cast<double>(gamma))
-                                        : v) *
-                                       255 +
-                                   0.5);
+        const double shown =
+            display == Display::gamma ? std::pow(v, 1 / static_cast<double>(gamma)) : v;
+        const double scaled = shown * 255 + 0.5;
+        const int expected = display == Display::srgb ? srgbByte(v) : static_cast<int>(scaled);
         EXPECT_EQ(static_cast<int>(picture.pixelBuffer[x] & 0xFF), expected) << values[x];
       }
     }
