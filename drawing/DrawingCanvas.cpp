@@ -319,17 +319,19 @@ void DrawingCanvas::fillTriangle(const CanvasTriangle& triangle, uint32_t colour
                    static_cast<float>(channel(colour1, shift)),
                    static_cast<float>(channel(colour2, shift))};
   }
-  fillTriangle(triangle, [&channels](float w0, float w1, float w2) {
-    uint32_t result = 0;
-    for (size_t c = 0; c < 4; ++c) {
-      const float value = w0 * channels[c][0] + w1 * channels[c][1] + w2 * channels[c][2];
-      // Rounded to nearest; weights are never far outside 0–1, but a sum can pass 255 slightly.
-      const float kept = std::min(std::max(value, 0.0f), 255.0f);
-      // Halves round up; a value just under a half rounding up instead (float) is immaterial.
-      result |= static_cast<uint32_t>(kept + 0.5f)  // NOLINT(bugprone-incorrect-roundings)
-                << (24 - 8 * c);
-    }
-    return result;
+  const auto toByte = [](float value) {
+    // Rounded to nearest, halves up; weights stay within float error of 0–1, the bounds only
+    // keep the conversion defined.
+    float v = value + 0.5f;
+    v = v > 0.0f ? v : 0.0f;
+    v = v < 255.0f ? v : 255.0f;
+    return static_cast<uint32_t>(static_cast<int32_t>(v));
+  };
+  fillTriangle(triangle, [&channels, toByte](float w0, float w1, float w2) {
+    const auto mix = [&](size_t c) {
+      return w0 * channels[c][0] + w1 * channels[c][1] + w2 * channels[c][2];
+    };
+    return toByte(mix(0)) << 24 | toByte(mix(1)) << 16 | toByte(mix(2)) << 8 | toByte(mix(3));
   });
 }
 

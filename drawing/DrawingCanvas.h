@@ -130,33 +130,42 @@ template <typename Shade>
 void DrawingCanvas::fillTriangle(const CanvasTriangle& triangle, Shade&& shade) {
   Scan s;
   if (!setUp(triangle, s)) return;
+  // Along a row each weight, and each weight times its corner's depth, grows by a constant step.
+  std::array<float, 3> step, depthStep;
+  for (size_t i = 0; i < 3; ++i) {
+    step[i] = static_cast<float>(s.stepX[i]) * s.inverseArea;
+    depthStep[i] = step[i] * s.depth[i];
+  }
   std::array<int64_t, 3> rowStart = s.start;
   for (int y = s.top; y <= s.bottom; ++y) {
     int first = 0, last = 0;
     if (rowSpan(s, rowStart, first, last)) {
-      std::array<int64_t, 3> e;
-      for (size_t i = 0; i < 3; ++i) e[i] = rowStart[i] + (first - s.left) * s.stepX[i];
+      // The weights at the span's first pixel, from the exact edge values; then first + k × step.
+      std::array<float, 3> start, depthStart;
+      for (size_t i = 0; i < 3; ++i) {
+        const int64_t e = rowStart[i] + (first - s.left) * s.stepX[i];
+        start[i] = static_cast<float>(e) * s.inverseArea;
+        depthStart[i] = start[i] * s.depth[i];
+      }
       uint32_t* row = target_.row(static_cast<size_t>(y));
       float* depthRow = depth_ != nullptr ? &depth_->at(0, static_cast<size_t>(y)) : nullptr;
       for (int x = first; x <= last; ++x) {
-        float w0 = static_cast<float>(e[0]) * s.inverseArea;
-        float w1 = static_cast<float>(e[1]) * s.inverseArea;
-        float w2 = static_cast<float>(e[2]) * s.inverseArea;
-        e[0] += s.stepX[0];
-        e[1] += s.stepX[1];
-        e[2] += s.stepX[2];
-        const float depth = w0 * s.depth[0] + w1 * s.depth[1] + w2 * s.depth[2];
+        const auto k = static_cast<float>(x - first);
+        // Each corner's weight times its depth; their sum is the depth at the pixel.
+        const float q0 = depthStart[0] + k * depthStep[0];
+        const float q1 = depthStart[1] + k * depthStep[1];
+        const float q2 = depthStart[2] + k * depthStep[2];
+        const float depth = q0 + q1 + q2;
         if (depthRow != nullptr) {
           if (!(depth > depthRow[x])) continue;
           depthRow[x] = depth;
         }
         if (s.perspective) {
           const float inverse = 1.0f / depth;
-          w0 *= s.depth[0] * inverse;
-          w1 *= s.depth[1] * inverse;
-          w2 *= s.depth[2] * inverse;
+          row[x] = shade(q0 * inverse, q1 * inverse, q2 * inverse);
+        } else {
+          row[x] = shade(start[0] + k * step[0], start[1] + k * step[1], start[2] + k * step[2]);
         }
-        row[x] = shade(w0, w1, w2);
       }
     }
     rowStart[0] += s.stepY[0];

@@ -13,6 +13,7 @@
 #endif
 
 #include "DrawingByteSink.h"
+#include "DrawingHugePages.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
@@ -181,10 +182,19 @@ void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::R
 
 }  // namespace
 
-DrawingLightFrame::DrawingLightFrame(int w, int h)
-    : sums(DrawingImageSize::framePixelCount("DrawingLightFrame", w, h)), counts(sums.size(), 0) {
+DrawingLightFrame::DrawingLightFrame(int w, int h) {
+  const size_t pixels = DrawingImageSize::framePixelCount("DrawingLightFrame", w, h);
+  allocate(pixels);
   width_ = static_cast<size_t>(w);
   height_ = static_cast<size_t>(h);
+}
+
+void DrawingLightFrame::allocate(size_t pixels) {
+  // A full-HD frame is 75 MB: huge pages make its first writing several times cheaper.
+  DrawingHugePages::reserve(sums, pixels);
+  DrawingHugePages::reserve(counts, pixels);
+  sums.resize(pixels);
+  counts.resize(pixels);
 }
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
@@ -323,11 +333,11 @@ DrawingLightFrame DrawingLightFrame::fromPixels(DrawingLightPixels&& light,
                                                 const std::string& name) {
   try {
     DrawingLightFrame frame;
-    frame.sums.resize(light.pixels.size());
-    frame.counts.assign(light.pixels.size(), 1);
+    frame.allocate(light.pixels.size());
     for (size_t i = 0; i < frame.sums.size(); ++i) {
       const DrawingLinearRgb& pixel = light.pixels[i];
       frame.sums[i] = {pixel.red, pixel.green, pixel.blue, 1.0};
+      frame.counts[i] = 1;
     }
     frame.width_ = light.width;
     frame.height_ = light.height;

@@ -108,6 +108,8 @@ class DrawingLightFrame {
   std::vector<Sum> sums;
   std::vector<uint32_t> counts;
 
+  // Room for `pixels` pixels without samples.
+  void allocate(size_t pixels);
   // `count` pixels from `first` into `pixels`.
   void resolvePixels(size_t first, size_t count, uint32_t* pixels, const Resolve& options) const;
   std::vector<DrawingLinearRgb> means() const;
