@@ -118,21 +118,20 @@ TEST(CanvasFill, RandomFansCoverEachPixelInsideExactlyOnce) {
   }
 }
 
-// The weights the fill gives pixel (x, y) of the triangle: the triangle moved so that the pixel is
-// the only one of a 1 × 1 view.
+// The weights the fill gives pixel (x, y) of the triangle: its row alone is drawn, into a view
+// that ends at column x, so that the pixel is the row's last (weights step along the row from
+// where the triangle starts in it).
 std::array<float, 3> weightsAt(const CanvasTriangle& triangle, size_t x, size_t y) {
   CanvasTriangle moved = triangle;
-  for (CanvasPoint& p : moved.vertices) {
-    p.x -= static_cast<float>(x);
-    p.y -= static_cast<float>(y);
-  }
-  DrawingFrame one(1, 1);
-  std::array<float, 3> seen = {-1, -1, -1};
-  DrawingCanvas(one).fillTriangle(moved, [&](float w0, float w1, float w2) {
-    seen = {w0, w1, w2};
+  for (CanvasPoint& p : moved.vertices) p.y -= static_cast<float>(y);
+  DrawingFrame row(static_cast<int>(x) + 1, 1);
+  std::array<float, 3> last = {-1, -1, -1};
+  DrawingCanvas(row).fillTriangle(moved, [&](float w0, float w1, float w2) {
+    last = {w0, w1, w2};
     return 1u;
   });
-  return seen;
+  EXPECT_EQ(row.getPixelColour(x, 0), 1u) << "pixel " << x << "," << y << " not filled";
+  return last;
 }
 
 TEST(CanvasFill, CornerValuesInterpolateAsWorkedOutByHand) {
@@ -146,25 +145,32 @@ TEST(CanvasFill, CornerValuesInterpolateAsWorkedOutByHand) {
   // 0.1875 = 183.4.
   EXPECT_EQ(frame.getPixelColour(1, 1), 0xB79F3030u);
 
-  // Depth 1 at corner 0 and 1/4 at the others (four times as far): perspective-correct weights
-  // are the screen weights times each corner's 1 / distance, normalised. The screen weights at a
-  // centre (x, y) are 1 − x/8 − y/8, x/8, y/8.
-  const CanvasTriangle deep(CanvasPoint(0, 0, 1.0f), CanvasPoint(8, 0, 0.25f),
-                            CanvasPoint(0, 8, 0.25f));
+  // Perspective-correct weights are the screen weights times each corner's 1 / distance (its
+  // depth), normalised. Screen weights worked out by hand: in the first triangle at centre
+  // (x, y) they are 1 − x/8 − y/8, x/8, y/8; in the second, whose rows start right of its box
+  // (which starts right of the view's edge), (8 − y)/8, (4(y − 8) + 8(x − 2))/64 and the rest.
+  const CanvasTriangle right(CanvasPoint(0, 0, 1.0f), CanvasPoint(8, 0, 0.25f),
+                             CanvasPoint(0, 8, 0.25f));
+  const CanvasTriangle slanted(CanvasPoint(6, 0, 1.0f), CanvasPoint(10, 8, 0.25f),
+                               CanvasPoint(2, 8, 0.5f));
   struct Case {
+    const CanvasTriangle* triangle;
     size_t x, y;
     std::array<float, 3> screen;
   };
-  for (const Case& c :
-       {Case{0, 0, {0.875f, 0.0625f, 0.0625f}}, Case{0, 6, {0.125f, 0.0625f, 0.8125f}},
-        Case{3, 2, {0.25f, 0.4375f, 0.3125f}}}) {
+  for (const Case& c : {Case{&right, 0, 0, {0.875f, 0.0625f, 0.0625f}},
+                        Case{&right, 0, 6, {0.125f, 0.0625f, 0.8125f}},
+                        Case{&right, 3, 2, {0.25f, 0.4375f, 0.3125f}},
+                        Case{&slanted, 6, 3, {0.5625f, 0.28125f, 0.15625f}},
+                        Case{&slanted, 8, 6, {0.1875f, 0.71875f, 0.09375f}}}) {
     SCOPED_TRACE(::testing::Message() << "pixel " << c.x << "," << c.y);
-    const std::array<float, 3> q = {c.screen[0] * 1.0f, c.screen[1] * 0.25f, c.screen[2] * 0.25f};
+    std::array<float, 3> q;
+    for (size_t k = 0; k < 3; ++k) q[k] = c.screen[k] * c.triangle->vertices[k].depth;
     const float sum = q[0] + q[1] + q[2];
-    const std::array<float, 3> seen = weightsAt(deep, c.x, c.y);
+    const std::array<float, 3> seen = weightsAt(*c.triangle, c.x, c.y);
     for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(seen[k], q[k] / sum, 1e-6) << "corner " << k;
     // With a corner at depth 0 (a flat triangle) the weights stay the screen's.
-    CanvasTriangle flatDepth = deep;
+    CanvasTriangle flatDepth = *c.triangle;
     flatDepth.v1().depth = 0;
     const std::array<float, 3> screen = weightsAt(flatDepth, c.x, c.y);
     for (size_t k = 0; k < 3; ++k) EXPECT_NEAR(screen[k], c.screen[k], 1e-6) << "corner " << k;
