@@ -1,14 +1,16 @@
 // Shows a model from an OBJ file (with its MTL materials and textures): the camera is fitted to
-// the model's bounds, and the triangles are clipped at a near plane, projected and filled with a
-// depth buffer, Gouraud lighting from a light under the top of the model, and perspective-correct
-// texture mapping. Left and Right (held) or a drag with the left button orbit the camera; Up and
-// Down or the wheel zoom.
+// the model's bounds at any size (seen from the front right and above, lit from the camera's
+// side), and the triangles are clipped at a near plane in front of the model, projected and
+// filled with a depth buffer, Gouraud lighting and perspective-correct texture mapping. A file
+// with vertices but no faces shows its vertices as points. Left and Right (held) or a drag with
+// the left button orbit the camera (up and down too); a drag with the right button moves the
+// model along; Up and Down or the wheel zoom. --up z shows a model whose file has z up.
 //
-//   model [--frames N --save FILE] [--record DIR] [FILE.obj]
+//   model [--frames N --save FILE] [--record DIR] [--up z] [FILE.obj]
 //
 // Without a file it shows a Cornell box, written from the box's published measurements, whose
 // tall block wears a texture this program makes. A file the loader refuses ends the program with
-// the loader's message (file and line) and status 1; so does a file with no faces to draw.
+// the loader's message (file and line) and status 1; so does a file with no vertices.
 
 #include <algorithm>
 #include <array>
@@ -154,45 +156,71 @@ DrawingModel loadCornellBox() {
 
 struct Camera {
   glm::vec3 centre{0.0f};
+  float radius = 1.0f;  // of a sphere around the model's bounds
   float distance = 1.0f;
-  float yaw = 0.0f;  // radians; 0 looks along +z from the -z side
+  float yaw = 0.0f;    // radians; 0 looks along +z from the -z side
+  float pitch = 0.0f;  // radians above the horizontal
   glm::vec3 light{0.0f};
   bool headlight = false;  // the light follows the camera, above it
 
   // The built-in Cornell box is seen from its open side (-z), lit from inside near its ceiling;
-  // a model from a file is seen from the front, as OBJ models face +z, and lit from the camera's
-  // side, outside its bounds.
+  // a model from a file from the front right and above (OBJ models face +z), lit from the
+  // camera's side, at whatever size it is: the sphere around its bounds fills the frame's height.
   static Camera fittedTo(const DrawingModel& model, bool cornellBox) {
     glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
-    for (const ModelTriangle& triangle : model.triangles) {
-      for (const glm::vec3& v : triangle.vertices) {
-        low = glm::min(low, v);
-        high = glm::max(high, v);
-      }
+    for (const glm::vec3& v : model.positions) {
+      low = glm::min(low, v);
+      high = glm::max(high, v);
     }
     Camera camera;
-    if (model.triangles.empty()) return camera;
+    if (model.positions.empty()) return camera;
     camera.centre = (low + high) / 2.0f;
-    const float radius = std::max(glm::length(high - low) / 2.0f, 1e-3f);
-    // Far enough back that a sphere around the bounds fits the frame's shorter side.
+    // A model of one point still gets a size to be seen at.
+    const float extent = glm::length(high - low) / 2.0f;
+    camera.radius = extent > 0 ? extent : std::max(1e-3f, glm::length(camera.centre) * 1e-3f);
     const float halfView = std::atan(static_cast<float>(kHeight) / 2.0f / kFocalLength);
-    camera.distance = radius / std::sin(halfView) * 0.8f;
     if (cornellBox) {
+      camera.distance = camera.radius / std::sin(halfView) * 0.8f;
       camera.light = glm::vec3(camera.centre.x, high.y - (high.y - low.y) * 0.05f, camera.centre.z);
     } else {
-      camera.yaw = glm::pi<float>();
+      camera.distance = camera.radius / std::sin(halfView) * 1.02f;
+      camera.yaw = glm::pi<float>() * 0.75f;
+      camera.pitch = 0.45f;
       camera.headlight = true;
     }
     return camera;
   }
 
   glm::vec3 eye() const {
-    return centre + distance * glm::vec3(std::sin(yaw), 0.0f, -std::cos(yaw));
+    return centre + distance * glm::vec3(std::sin(yaw) * std::cos(pitch), std::sin(pitch),
+                                         -std::cos(yaw) * std::cos(pitch));
   }
   glm::vec3 lightPosition() const {
     return headlight ? eye() + glm::vec3(0.0f, distance * 0.5f, 0.0f) : light;
   }
+  // Where clipping starts: the front of the model's sphere, or very near the eye inside it; so a
+  // model of any size is clipped only where it really comes close.
+  float nearPlane() const { return std::max(distance - radius * 1.01f, distance * 1e-3f); }
+
+  // Moves the centre across the view by a number of frame pixels (a drag).
+  void pan(float right, float down) {
+    const glm::vec3 forward = glm::normalize(centre - eye());
+    const glm::vec3 across = glm::normalize(glm::cross(forward, glm::vec3(0, 1, 0)));
+    const glm::vec3 up = glm::cross(across, forward);
+    const float unitsPerPixel = distance / kFocalLength;
+    centre += (-right * across + down * up) * unitsPerPixel;
+  }
 };
+
+// A z-up model turned to y up: (x, y, z) becomes (x, z, -y), positions, triangles and normals.
+void turnZUp(DrawingModel& model) {
+  const auto turn = [](glm::vec3& v) { v = glm::vec3(v.x, v.z, -v.y); };
+  for (glm::vec3& p : model.positions) turn(p);
+  for (glm::vec3& n : model.normals) turn(n);
+  for (ModelTriangle& t : model.triangles) {
+    for (glm::vec3& v : t.vertices) turn(v);
+  }
+}
 
 void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera) {
   DrawingDepthBuffer depthBuffer(window.width, window.height);
@@ -200,6 +228,19 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
   canvas.fill(kBackground);
   const glm::vec3 eye = camera.eye();
   const glm::mat4 view = glm::lookAt(eye, camera.centre, glm::vec3(0, 1, 0));
+  const float near = camera.nearPlane();
+  if (model.triangles.empty()) {
+    // Vertices alone (a point cloud, or lines this viewer does not draw): a dot each.
+    for (const glm::vec3& p : model.positions) {
+      const glm::vec3 q = glm::vec3(view * glm::vec4(p, 1.0f));
+      if (-q.z < near) continue;
+      const CanvasPoint at = projection::project(q, kFocalLength, kWidth, kHeight);
+      if (std::abs(at.x) > 1e6f || std::abs(at.y) > 1e6f) continue;
+      canvas.fillRectangle(static_cast<int>(std::floor(at.x)) - 1,
+                           static_cast<int>(std::floor(at.y)) - 1, 3, 3, 0xFFE0E0E0);
+    }
+    return;
+  }
   for (size_t t = 0; t < model.triangles.size(); ++t) {
     const ModelTriangle& triangle = model.triangles[t];
     const auto found = model.textures.find(model.textureOf[t]);
@@ -230,7 +271,7 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
       brightness[i] = kAmbient + (1 - kAmbient) * diffuse;
     }
     for (const projection::ClippedTriangle& piece :
-         projection::projectClipped(inCamera, kFocalLength, kWidth, kHeight)) {
+         projection::projectClipped(inCamera, kFocalLength, kWidth, kHeight, near)) {
       // Each corner's values, carried across the clip; the canvas interpolates them
       // perspective-correctly (the canvas points carry 1 / depth as their depth).
       std::array<float, 3> light;
@@ -262,7 +303,21 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  ExampleOptions options = ExampleOptions::parse(argc, argv, "FILE.obj");
+  // --up z turns a model whose files say z is up; the other options are the examples' own.
+  bool upZ = false;
+  std::vector<char*> rest;
+  for (int i = 0; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--up" && i + 1 < argc &&
+        (std::string(argv[i + 1]) == "z" || std::string(argv[i + 1]) == "y")) {
+      upZ = std::string(argv[++i]) == "z";
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  // The usage line reads "... [--up z] [FILE.obj]".
+  ExampleOptions options =
+      ExampleOptions::parse(static_cast<int>(rest.size()), rest.data(), "--up z] [FILE.obj");
   DrawingModel model;
   try {
     model = options.file.empty() ? loadCornellBox() : DrawingModel::load(options.file);
@@ -278,13 +333,17 @@ int main(int argc, char* argv[]) {
   if (model.warnings.size() > kShownWarnings) {
     std::cerr << "and " << model.warnings.size() - kShownWarnings << " more warnings\n";
   }
-  // A file of points or lines only (or of nothing) would show an empty frame: say so instead.
-  if (model.triangles.empty()) {
-    std::cerr << options.file
-              << ": nothing to draw: the file has no faces (points and lines are "
-                 "not drawn)\n";
+  // A file without vertices would show an empty frame: say so instead. One with vertices but no
+  // faces (points or lines) shows its vertices as points.
+  if (model.positions.empty()) {
+    std::cerr << options.file << ": nothing to draw: the file has no vertices\n";
     return 1;
   }
+  if (model.triangles.empty()) {
+    std::cerr << options.file << ": no faces: its " << model.positions.size()
+              << " vertices are drawn as points\n";
+  }
+  if (upZ) turnZUp(model);
   Camera camera = Camera::fittedTo(model, options.file.empty());
   DrawingScaledWindow window(kWidth, kHeight, options.scale);
   for (long frame = 0; options.keepGoing(frame); ++frame) {
@@ -293,10 +352,20 @@ int main(int argc, char* argv[]) {
     if (input.scancodeHeld(SDL_SCANCODE_RIGHT)) camera.yaw += 0.03f;
     if (input.scancodeHeld(SDL_SCANCODE_UP)) camera.distance *= 0.98f;
     if (input.scancodeHeld(SDL_SCANCODE_DOWN)) camera.distance *= 1.02f;
-    // Dragging with the left button orbits (a frame's width is a turn); the wheel zooms.
+    // Dragging with the left button orbits (a frame's width is a turn, its height half of one,
+    // short of looking straight down or up); with the right button it moves the model along;
+    // the wheel zooms.
     if (input.buttonHeld(SDL_BUTTON_LEFT)) {
       camera.yaw += 2.0f * glm::pi<float>() * static_cast<float>(input.mouseMotionX()) /
                     static_cast<float>(kWidth);
+      camera.pitch =
+          std::clamp(camera.pitch + glm::pi<float>() * static_cast<float>(input.mouseMotionY()) /
+                                        static_cast<float>(kHeight),
+                     -1.5f, 1.5f);
+    }
+    if (input.buttonHeld(SDL_BUTTON_RIGHT)) {
+      camera.pan(static_cast<float>(input.mouseMotionX()),
+                 static_cast<float>(input.mouseMotionY()));
     }
     camera.distance *= std::pow(0.9f, input.wheelY());
     draw(window, model, camera);

@@ -215,12 +215,14 @@ TEST_F(Examples, ModelShowsTheCornellBoxAndModelsFromFiles) {
   EXPECT_GT(yellow, 1000u);
 }
 
-// A model from a file is seen from the front (OBJ models face +z) and lit from the camera's side:
-// a white square facing +z in front of a red one facing -z shows white and bright, not red and
-// not in the dark. What the loader assumed goes to standard error.
+// A model from a file is seen from the front (OBJ models face +z), from the right and above, and
+// lit from the camera's side: a white square facing +z in front of a smaller red one facing -z
+// shows white and bright, not red and not in the dark. What the loader assumed goes to standard
+// error.
 TEST_F(Examples, ModelShowsAFileFromTheFrontInTheLight) {
   std::ofstream(dir / "front.obj") << "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\n"
-                                      "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                                      "v -0.3 -0.3 -0.3\nv 0.3 -0.3 -0.3\nv 0.3 0.3 -0.3\n"
+                                      "v -0.3 0.3 -0.3\n"
                                       "mtllib front.mtl\nusemtl white\nf 1 2 3 4\n"
                                       "usemtl red\nf 8 7 6 5\n";
   std::ofstream(dir / "front.mtl") << "newmtl red\nKd 1 0 0\n";  // "white" is left undefined
@@ -241,7 +243,8 @@ TEST_F(Examples, ModelShowsAFileFromTheFrontInTheLight) {
   }
   ASSERT_GT(shown, 1000u);
   EXPECT_EQ(red, 0u) << "seen from behind";
-  EXPECT_GT(brightness / static_cast<double>(shown), 160.0) << "not lit from the camera's side";
+  // Unlit (the ambient light alone) would be 64; seen at an angle, the lit square is about 160.
+  EXPECT_GT(brightness / static_cast<double>(shown), 120.0) << "not lit from the camera's side";
 }
 
 TEST_F(Examples, ModelEndsWithTheLoadersMessageOnABrokenFile) {
@@ -253,20 +256,81 @@ TEST_F(Examples, ModelEndsWithTheLoadersMessageOnABrokenFile) {
             (dir / "broken.obj").string() + ":3: the face refers to vertex 3, but 2 are defined\n");
 }
 
-// Files of points or lines only, nobody here wrote (assimp's test models): the example says there
-// is nothing to draw and ends with status 1, rather than saving a black picture.
-TEST_F(Examples, ModelSaysSoWhenAFileHasNothingToDraw) {
-  for (const std::string name : {"testpoints.obj", "testline.obj", "point_cloud.obj"}) {
-    const std::string path = "/usr/share/assimp/models/OBJ/" + name;
-    if (!fs::exists(path)) GTEST_SKIP() << "assimp-testmodels is not installed";
-    const ChildResult result =
-        runExample("model", {"--frames", "1", "--save", (dir / "m.png").string(), path});
-    EXPECT_EQ(result.exitStatus, 1) << name;
-    EXPECT_EQ(result.out, "") << name;
-    EXPECT_NE(result.err.find(path + ": nothing to draw: the file has no faces"), std::string::npos)
-        << result.err;
-    EXPECT_FALSE(fs::exists(dir / "m.png"));
+// Pixels of a saved picture that are not the background, and whether any of them touches the
+// frame's edge (a model cut off by it).
+struct Coverage {
+  size_t lit = 0;
+  bool touchesEdge = false;
+};
+Coverage coverageOf(const DrawingFrame& picture) {
+  Coverage coverage;
+  for (size_t y = 0; y < picture.height; ++y) {
+    for (size_t x = 0; x < picture.width; ++x) {
+      if ((picture.getPixelColour(x, y) & 0xFFFFFF) == 0) continue;
+      ++coverage.lit;
+      coverage.touchesEdge = coverage.touchesEdge || x == 0 || y == 0 || x + 1 == picture.width ||
+                             y + 1 == picture.height;
+    }
   }
+  return coverage;
+}
+
+// Every OBJ file of assimp's test models, nobody here wrote, at whatever size and orientation it
+// comes (a sliver 0.008 units long, flat rings, point clouds, a z-up house): either the picture
+// shows it, lit and whole inside the frame, or the program says why not with a non-zero status.
+TEST_F(Examples, ModelShowsEveryTestModelFramedOrSaysWhyNot) {
+  const fs::path folder = "/usr/share/assimp/models/OBJ";
+  if (!fs::exists(folder)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  size_t shown = 0;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() != ".obj") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    const fs::path saved = dir / (entry.path().stem().string() + ".png");
+    const ChildResult result =
+        runExample("model", {"--frames", "1", "--save", saved.string(), entry.path().string()});
+    if (result.exitStatus != 0) {
+      EXPECT_EQ(result.exitStatus, 1);
+      EXPECT_NE(result.err.find(entry.path().string()), std::string::npos) << result.err;
+      EXPECT_FALSE(fs::exists(saved));
+      continue;
+    }
+    const Coverage coverage = coverageOf(DrawingFrame::read(saved.string()));
+    EXPECT_GE(coverage.lit, 20u);
+    EXPECT_FALSE(coverage.touchesEdge);
+    ++shown;
+  }
+  EXPECT_GE(shown, 20u);
+  // Files of points (or lines) only show their vertices, and say so.
+  const ChildResult points =
+      runExample("model", {"--frames", "1", "--save", (dir / "points.png").string(),
+                           (folder / "testpoints.obj").string()});
+  ASSERT_EQ(points.exitStatus, 0) << points.err;
+  EXPECT_NE(points.err.find("testpoints.obj: no faces: its 8 vertices are drawn as points"),
+            std::string::npos)
+      << points.err;
+  EXPECT_GE(coverageOf(DrawingFrame::read((dir / "points.png").string())).lit, 8u * 9u);
+  // A z-up house on its lawn, with --up z, against its picture: walls standing, lawn below.
+  const ChildResult house =
+      runExample("model", {"--frames", "1", "--save", (dir / "house.png").string(), "--up", "z",
+                           (folder / "regr01.obj").string()});
+  ASSERT_EQ(house.exitStatus, 0) << house.err;
+  expectGolden(DrawingFrame::read((dir / "house.png").string()), "model-regr01-up-z.png", 12, 200);
+}
+
+// A file with no vertices has nothing to draw: the program says so and ends with status 1 rather
+// than saving a black picture.
+TEST_F(Examples, ModelSaysSoWhenAFileHasNothingToDraw) {
+  std::ofstream(dir / "empty.obj") << "# nothing here\nmtllib none.mtl\n";
+  const std::string path = (dir / "empty.obj").string();
+  const ChildResult result =
+      runExample("model", {"--frames", "1", "--save", (dir / "m.png").string(), path});
+  EXPECT_EQ(result.exitStatus, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_NE(result.err.find(path + ": nothing to draw: the file has no vertices\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(fs::exists(dir / "m.png"));
 }
 
 TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {

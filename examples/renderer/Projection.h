@@ -13,7 +13,7 @@
 
 namespace projection {
 
-constexpr float kNear = 0.05f;  // distance of the near plane in front of the camera
+constexpr float kNear = 0.05f;  // the near plane's distance in front of the camera, by default
 
 // Where a camera-space point (looking along -z) lands on a width x height canvas; depth is
 // 1 / distance along the view, so it interpolates linearly across the canvas and grows towards
@@ -35,14 +35,15 @@ struct ClippedTriangle {
 // The parts of a camera-space triangle in front of the near plane, projected: none, one, or two
 // triangles (a clipped corner leaves a quadrilateral).
 inline std::vector<ClippedTriangle> projectClipped(const std::array<glm::vec3, 3>& triangle,
-                                                   float focalLength, int width, int height) {
+                                                   float focalLength, int width, int height,
+                                                   float near = kNear) {
   const std::array<glm::vec3, 3> corner = {glm::vec3(1, 0, 0), glm::vec3(0, 1, 0),
                                            glm::vec3(0, 0, 1)};
   std::vector<glm::vec3> polygon, weights;
   for (size_t i = 0; i < 3; ++i) {
     const size_t j = (i + 1) % 3;
     const glm::vec3 &a = triangle[i], &b = triangle[j];
-    const float da = -a.z - kNear, db = -b.z - kNear;  // positive in front of the plane
+    const float da = -a.z - near, db = -b.z - near;  // positive in front of the plane
     if (da >= 0) {
       polygon.push_back(a);
       weights.push_back(corner[i]);
