@@ -672,16 +672,25 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
     SCOPED_TRACE(c.what);
     EXPECT_THROW(DrawingImageFile::decode(c.bytes, "bad.bmp"), DrawingImageError);
   }
-  // Palette files from netpbm at 1, 4 and 8 bits read to their pixels.
-  DrawingFrame few(13, 5);
-  for (size_t i = 0; i < few.pixelBuffer.size(); ++i) {
-    few.pixelBuffer[i] = i % 3 == 0 ? 0xFFFFFFFFu : 0xFF000000u;
-  }
-  ASSERT_TRUE(few.savePPM(dir / "few.ppm"));
+  // Palette files from netpbm at 1, 4 and 8 bits read to their pixels, in the Windows form
+  // (4-byte palette entries) and the OS/2 one (a 12-byte header, 3-byte entries): two colours for
+  // 1 bit, seven for 4 and 8, so that an entry read from the wrong place shows.
+  const std::array<uint32_t, 7> colours = {0xFFFFFFFF, 0xFF000000, 0xFFFF0000, 0xFF00FF00,
+                                           0xFF0000FF, 0xFF123456, 0xFFFEDCBA};
   for (const std::string bits : {"1", "4", "8"}) {
-    SCOPED_TRACE(bits + " bits");
-    convert({"ppmtobmp", "-bpp=" + bits, (dir / "few.ppm").string()}, dir / "few.bmp");
-    EXPECT_EQ(DrawingFrame::read(dir / "few.bmp").pixelBuffer, few.pixelBuffer);
+    DrawingFrame few(13, 5);
+    for (size_t i = 0; i < few.pixelBuffer.size(); ++i) {
+      few.pixelBuffer[i] = colours[i * 5 % (bits == "1" ? 2 : colours.size())];
+    }
+    ASSERT_TRUE(few.savePPM(dir / "few.ppm"));
+    for (const std::string form : {"-windows", "-os2"}) {
+      SCOPED_TRACE(bits + " bits, " + form);
+      convert({"ppmtobmp", form, "-bpp=" + bits, (dir / "few.ppm").string()}, dir / "few.bmp");
+      if (form == "-os2") {
+        ASSERT_EQ(readFile(dir / "few.bmp").substr(14, 1), "\x0C");  // the 12-byte header
+      }
+      EXPECT_EQ(DrawingFrame::read(dir / "few.bmp").pixelBuffer, few.pixelBuffer);
+    }
   }
 }
 

@@ -410,6 +410,9 @@ TEST(LightFrame, BadFilesAreRefusedWithTheReason) {
       {"GIF89a", "not a PFM or Radiance HDR file"},
       {"PF\n2 2\n-1.0\n" + floats.substr(0, 47), "truncated raster"},
       {"PF\n2 2\n", "truncated header"},
+      // The shortest start that is a PFM file's: "PF" and a space, nothing after.
+      {"PF\n", "truncated header"},
+      {"Pf ", "truncated header"},
       {"PF\n2 x\n-1.0\n" + floats, "bad size in header: \"x\""},
       {"PF\n0 2\n-1.0\n" + floats, "the image has no pixels"},
       {"PF\n2 2\n0\n" + floats, "bad scale in header: \"0\""},

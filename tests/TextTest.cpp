@@ -98,6 +98,31 @@ TEST(Text, TextPastTheEdgesIsCutOff) {
   text.draw(empty, 0, 0, "nothing", 12, 0xFFFFFF);
 }
 
+// Text crossing any edge of a view inside a larger frame: inside the view, exactly the pixels the
+// text has when drawn whole; outside it, nothing touched (a column or row too many would show).
+TEST(Text, TextCrossingAViewsEdgesIsCutExactlyThere) {
+  DrawingText text;
+  constexpr size_t kLeft = 50, kTop = 10, kWidth = 60, kHeight = 20;
+  for (const auto& [x, y] : {std::pair{40, 2}, std::pair{-15, 2}, std::pair{5, -9},
+                             std::pair{5, 12}, std::pair{-20, -10}, std::pair{35, 10}}) {
+    SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
+    DrawingFrame whole(200, 60);
+    text.draw(whole, static_cast<int>(kLeft) + x, static_cast<int>(kTop) + y, "Edge", 20, 0xFFFFFF);
+    DrawingFrame frame(200, 60);
+    text.draw(frame.view().part(kLeft, kTop, kWidth, kHeight), x, y, "Edge", 20, 0xFFFFFF);
+    size_t inked = 0;
+    for (size_t py = 0; py < 60; ++py) {
+      for (size_t px = 0; px < 200; ++px) {
+        const bool inside = px >= kLeft && px < kLeft + kWidth && py >= kTop && py < kTop + kHeight;
+        const uint32_t expected = inside ? whole.getPixelColour(px, py) : 0;
+        ASSERT_EQ(frame.getPixelColour(px, py), expected) << px << "," << py;
+        inked += expected != 0;
+      }
+    }
+    EXPECT_GT(inked, 0u);  // the text does reach into the view
+  }
+}
+
 TEST(Text, AFontThatCannotBeOpenedIsAnError) {
   TempDir dir;
   const std::string notAFont = (dir / "notes.ttf").string();
