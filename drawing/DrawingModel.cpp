@@ -79,6 +79,9 @@ DrawingModel DrawingModel::read(std::string_view text, const std::string& objPat
   for (const auto& [first, corners] : reader.polygons) {
     DrawingPolygonTriangulator::triangulate(model, first, corners);
   }
+  // Positions after the last coloured one are white.
+  if (!model.vertexColours.empty())
+    model.vertexColours.resize(model.positions.size(), glm::vec3(1));
 
   // Group ranges: each runs to the next one's start; triangles before the first group belong to
   // a nameless one.

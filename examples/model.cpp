@@ -243,6 +243,13 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
   }
   for (size_t t = 0; t < model.triangles.size(); ++t) {
     const ModelTriangle& triangle = model.triangles[t];
+    // A file's vertex colours, blended across a triangle that has no material.
+    const bool vertexColoured = !model.vertexColours.empty() && model.materialOf[t] < 0;
+    std::array<glm::vec3, 3> cornerColour{};
+    for (size_t i = 0; vertexColoured && i < 3; ++i) {
+      const auto position = static_cast<size_t>(model.corners[3 * t + i].position);
+      cornerColour[i] = glm::clamp(model.vertexColours[position], 0.0f, 1.0f) * 255.0f;
+    }
     const auto found = model.textures.find(model.textureOf[t]);
     const DrawingFrame* texture = found != model.textures.end() ? &found->second : nullptr;
     // Textures repeat beyond 0–1, as OBJ models expect, and are blended between pixels.
@@ -275,16 +282,23 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
       // Each corner's values, carried across the clip; the canvas interpolates them
       // perspective-correctly (the canvas points carry 1 / depth as their depth).
       std::array<float, 3> light;
+      std::array<glm::vec3, 3> tint;  // the corners' own colours, 0-255, carried the same way
       std::array<TexturePoint, 3> texturePoint;
       for (size_t k = 0; k < 3; ++k) {
         const glm::vec3& w = piece.weights[k];
         light[k] = glm::dot(w, brightness);
+        tint[k] = w.x * cornerColour[0] + w.y * cornerColour[1] + w.z * cornerColour[2];
         texturePoint[k] = w.x * triangle.texturePoints[0] + w.y * triangle.texturePoints[1] +
                           w.z * triangle.texturePoints[2];
       }
       canvas.fillTriangle(piece.canvas, [&](float l0, float l1, float l2) {
         const float shade = l0 * light[0] + l1 * light[1] + l2 * light[2];
         Colour colour = triangle.colour;
+        if (vertexColoured) {
+          const glm::vec3 mixed = l0 * tint[0] + l1 * tint[1] + l2 * tint[2];
+          colour = Colour(static_cast<int32_t>(mixed.x), static_cast<int32_t>(mixed.y),
+                          static_cast<int32_t>(mixed.z));
+        }
         if (texture != nullptr) {
           const TexturePoint uv =
               l0 * texturePoint[0] + l1 * texturePoint[1] + l2 * texturePoint[2];

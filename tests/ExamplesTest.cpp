@@ -310,6 +310,22 @@ TEST_F(Examples, ModelShowsEveryTestModelFramedOrSaysWhyNot) {
             std::string::npos)
       << points.err;
   EXPECT_GE(coverageOf(DrawingFrame::read((dir / "points.png").string())).lit, 8u * 9u);
+  // A cube whose file colours its vertices: the colours blend across its faces (red, green and
+  // blue corners show, as in the file).
+  const ChildResult cube =
+      runExample("model", {"--frames", "1", "--save", (dir / "cube.png").string(),
+                           (folder / "cube_with_vertexcolors.obj").string()});
+  ASSERT_EQ(cube.exitStatus, 0) << cube.err;
+  size_t reddish = 0, greenish = 0, bluish = 0;
+  for (const uint32_t pixel : DrawingFrame::read((dir / "cube.png").string()).pixelBuffer) {
+    const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+    reddish += r > 2 * g + 20 && r > b + 20;
+    greenish += g > 2 * r + 20 && g > b + 20;
+    bluish += b > 2 * r + 20 && b > 2 * g + 20;
+  }
+  EXPECT_GT(reddish, 200u);
+  EXPECT_GT(greenish, 200u);
+  EXPECT_GT(bluish, 200u);
   // A z-up house on its lawn, with --up z, against its picture: walls standing, lawn below.
   const ChildResult house =
       runExample("model", {"--frames", "1", "--save", (dir / "house.png").string(), "--up", "z",

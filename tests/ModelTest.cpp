@@ -5,6 +5,7 @@
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Colour.h"
 #include "DrawingFrame.h"
 #include "DrawingModel.h"
 #include "DrawingModelError.h"
@@ -21,6 +23,10 @@
 #include "TestFiles.h"
 
 namespace {
+
+std::array<int32_t, 3> rgbOf(const Colour& colour) {
+  return {colour.red, colour.green, colour.blue};
+}
 
 namespace fs = std::filesystem;
 
@@ -90,6 +96,34 @@ TEST_F(ModelLoading, ReadsEveryFaceFormQuadsAndRelativeIndices) {
   ASSERT_EQ(model.textures.count(crate()), 1u);
   EXPECT_EQ(model.textures.at(crate()).getPixelColour(3, 1), 0xFF000008u);
   EXPECT_TRUE(model.skipped.empty());
+}
+
+// Three numbers after a position are its colour; any other extra words are not (a fourth number
+// alone is a weight). Without a material a triangle takes its corners' mean colour; vertices
+// without a colour are white, as are all when the file gives none.
+TEST_F(ModelLoading, VertexColoursAreReadWhereAFileGivesThem) {
+  const auto noFiles = [](const std::string&) -> std::optional<std::string> { return {}; };
+  const DrawingModel model = DrawingModel::loadText(
+      "v 0 0 0 1 0 0\nv 1 0 0\nv 0 1 0 0 0 1 0.5\nv 0 0 1 0.2 0.4 0.6\nv 1 1 1 0.5\n"
+      "v 2 2 2 0 1 x\nf 1 4 3\nf 2 3 4\n",
+      "colours.obj", noFiles);
+  EXPECT_EQ(model.vertexColours,
+            (std::vector<glm::vec3>{glm::vec3(1, 0, 0), glm::vec3(1), glm::vec3(1),
+                                    glm::vec3(0.2f, 0.4f, 0.6f), glm::vec3(1), glm::vec3(1)}));
+  ASSERT_EQ(model.triangles.size(), 2u);
+  // (1 + 0.2 + 1) / 3 × 255 = 187, (0 + 0.4 + 1) / 3 × 255 = 119, (0 + 0.6 + 1) / 3 × 255 = 136.
+  EXPECT_EQ(rgbOf(model.triangles[0].colour), (std::array<int32_t, 3>{187, 119, 136}));
+  EXPECT_EQ(rgbOf(model.triangles[1].colour), (std::array<int32_t, 3>{187, 204, 221}));
+  EXPECT_TRUE(DrawingModel::loadText("v 0 0 0\nv 1 0 0 2\nv 0 1 0\nf 1 2 3\n", "plain.obj", noFiles)
+                  .vertexColours.empty());
+  // A material's colour wins over the vertices'.
+  const DrawingModel withMaterial = DrawingModel::loadText(
+      "mtllib m.mtl\nusemtl blue\nv 0 0 0 1 0 0\nv 1 0 0 1 0 0\nv 0 1 0 1 0 0\nf 1 2 3\n",
+      "material.obj", [](const std::string&) -> std::optional<std::string> {
+        return std::string("newmtl blue\nKd 0 0 1\n");
+      });
+  ASSERT_EQ(withMaterial.triangles.size(), 1u);
+  EXPECT_EQ(rgbOf(withMaterial.triangles[0].colour), (std::array<int32_t, 3>{0, 0, 255}));
 }
 
 TEST_F(ModelLoading, UnknownStatementsAreSkippedAndListed) {
@@ -314,6 +348,8 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
       {"a malformed number", "", "vt 0.5 x\n"},
       {"an undefined material", "", "usemtl nowhere\n"},
       {"errors in both parts", "v 1 2 oops\n", "f 1 2 99999999\n"},
+      {"a vertex colour in the second part", "", "v 1 2 3 0.1 0.2 0.3\n"},
+      {"vertex colours in both parts", "v 0 0 0 1 0 0\n", "v 1 2 3 0.1 0.2 0.3\nf -1 -2 -3\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -344,6 +380,7 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
       }
     }
     EXPECT_EQ(two.materialOf, one.materialOf);
+    EXPECT_EQ(two.vertexColours, one.vertexColours);
     EXPECT_EQ(two.skipped, one.skipped);
     EXPECT_EQ(two.warnings, one.warnings);
     ASSERT_EQ(two.groups.size(), one.groups.size());
@@ -352,7 +389,13 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
       EXPECT_EQ(two.groups[g].firstTriangle, one.groups[g].firstTriangle);
       EXPECT_EQ(two.groups[g].triangleCount, one.groups[g].triangleCount);
     }
-    EXPECT_EQ(two.triangles.size(), one.triangles.size());
+    ASSERT_EQ(two.triangles.size(), one.triangles.size());
+    for (size_t t = 0; t < one.triangles.size(); ++t) {
+      if (rgbOf(two.triangles[t].colour) != rgbOf(one.triangles[t].colour)) {
+        ADD_FAILURE() << "triangle " << t << "'s colour differs";
+        break;
+      }
+    }
   }
 }
 
@@ -636,7 +679,7 @@ TEST(AssimpModels, LoadLikeTinyobjloader) {
       {"space_in_material_name.obj", "the same 66-corner face"},
       {"number_formats.obj", "'3.1+e2' is not a number (tinyobjloader reads 3.1)"},
   };
-  size_t files = 0;
+  size_t files = 0, coloured = 0;
   for (const auto& entry : fs::directory_iterator(folder)) {
     if (entry.path().extension() != ".obj") continue;
     const std::string name = entry.path().filename().string();
@@ -668,8 +711,19 @@ TEST(AssimpModels, LoadLikeTinyobjloader) {
                 glm::vec3(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]))
           << i;
     }
+    // Vertex colours as tinyobjloader reads them (it gives white to every vertex of a file
+    // without them; the model then has none).
+    const std::vector<float>& colours = reader.GetAttrib().colors;
+    ASSERT_EQ(colours.size(), positions.size());
+    for (size_t i = 0; i < model.positions.size(); ++i) {
+      const glm::vec3 theirsColour(colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]);
+      EXPECT_EQ(model.vertexColours.empty() ? glm::vec3(1) : model.vertexColours[i], theirsColour)
+          << i;
+    }
+    coloured += !model.vertexColours.empty();
   }
   EXPECT_GE(files, 22u);
+  EXPECT_EQ(coloured, 2u);  // cube_with_vertexcolors.obj and its _uni twin
 }
 
 // Every face of every OBJ file of Debian's assimp-testmodels (exporters of all kinds, a

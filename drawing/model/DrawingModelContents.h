@@ -48,6 +48,9 @@ struct DrawingModelContents {
   std::vector<glm::vec3> positions;
   std::vector<TexturePoint> texturePoints;
   std::vector<glm::vec3> normals;
+  // Each position's colour when the file gives any ("v x y z r g b", 0-1 as the file has it),
+  // white where it gives none; empty when the file gives no colours.
+  std::vector<glm::vec3> vertexColours;
   std::vector<Corner> corners;      // three a triangle
   std::vector<int32_t> materialOf;  // a triangle's index in `materials`; -1 before any usemtl
   std::vector<Material> materials;  // in the order the MTL files define them

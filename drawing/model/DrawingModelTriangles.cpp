@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "Colour.h"
 #include "DrawingHugePages.h"
 
@@ -27,14 +29,27 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
   const auto texturePoint = [&model](int32_t index) {
     return index < 0 ? TexturePoint() : model.texturePoints[static_cast<size_t>(index)];
   };
+  // Without a material, a triangle of a file with vertex colours takes its corners' mean.
+  const auto cornerColours = [&model](const DrawingModelContents::Corner* corner) {
+    glm::vec3 sum(0.0f);
+    for (size_t i = 0; i < 3; ++i) {
+      sum += glm::clamp(model.vertexColours[static_cast<size_t>(corner[i].position)], 0.0f, 1.0f);
+    }
+    const glm::vec3 mean = sum / 3.0f * 255.0f;
+    return Colour(static_cast<int32_t>(std::lround(mean.x)),
+                  static_cast<int32_t>(std::lround(mean.y)),
+                  static_cast<int32_t>(std::lround(mean.z)));
+  };
   for (size_t t = 0; t < count; ++t) {
     const DrawingModelContents::Corner* corner = &model.corners[3 * t];
     const int32_t material = model.materialOf[t];
-    ModelTriangle& triangle =
-        model.triangles.emplace_back(model.positions[static_cast<size_t>(corner[0].position)],
-                                     model.positions[static_cast<size_t>(corner[1].position)],
-                                     model.positions[static_cast<size_t>(corner[2].position)],
-                                     material < 0 ? plain : colours[static_cast<size_t>(material)]);
+    const Colour colour = material >= 0                  ? colours[static_cast<size_t>(material)]
+                          : !model.vertexColours.empty() ? cornerColours(corner)
+                                                         : plain;
+    ModelTriangle& triangle = model.triangles.emplace_back(
+        model.positions[static_cast<size_t>(corner[0].position)],
+        model.positions[static_cast<size_t>(corner[1].position)],
+        model.positions[static_cast<size_t>(corner[2].position)], colour);
     triangle.texturePoints = {texturePoint(corner[0].texturePoint),
                               texturePoint(corner[1].texturePoint),
                               texturePoint(corner[2].texturePoint)};

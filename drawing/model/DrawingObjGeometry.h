@@ -36,6 +36,9 @@ class DrawingObjGeometry {
     std::vector<glm::vec3>& normals;
     std::vector<DrawingModelContents::Corner>& corners;
     std::vector<int32_t>& materialOf;
+    // Vertex colours, for the reader of a whole file or its first part; a later part's reader
+    // has none and leaves a coloured vertex to the serial reader.
+    std::vector<glm::vec3>* colours = nullptr;
   };
 
   // Thrown by a reader of a later chunk for anything it leaves to the serial reader.
@@ -75,8 +78,9 @@ class DrawingObjGeometry {
     }
   }
 
-  // Vertex position: three numbers (more are allowed and ignored, as some exporters append a
-  // colour).
+  // Vertex position: three numbers. Exactly three more numbers are the vertex's colour (as
+  // scanners and mesh editors write it); other extra words are allowed and ignored (a fourth
+  // number alone is a weight).
   const char* position(const char* at) {
     float xyz[3];
     for (float& value : xyz) {
@@ -84,7 +88,22 @@ class DrawingObjGeometry {
       value = number();
     }
     model_.positions.emplace_back(xyz[0], xyz[1], xyz[2]);
-    return skipWords(at);
+    float rgb[3];
+    size_t extra = 0;
+    for (; extra < 4 && nextWord(at); ++extra) {
+      if (extra == 3 || !DrawingObjStatement::parseNumber(word_, wordEnd_, rgb[extra])) {
+        return skipWords(at);  // not a colour
+      }
+    }
+    if (extra == 3) colour(glm::vec3(rgb[0], rgb[1], rgb[2]));
+    return at;
+  }
+  // The colour of the last position; those before it without one are white.
+  void colour(const glm::vec3& rgb) {
+    if (model_.colours == nullptr) throw LeaveToSerial();
+    std::vector<glm::vec3>& colours = *model_.colours;
+    colours.resize(model_.positions.size() - 1, glm::vec3(1.0f));
+    colours.push_back(rgb);
   }
   // A texture point: one number or two (more are ignored). A malformed one is a warning, and
   // stands as (0, 0).

@@ -17,7 +17,7 @@ DrawingObjReader::DrawingObjReader(const std::string& path, DrawingModelContents
 size_t DrawingObjReader::read(const char* begin, const char* end, size_t firstLine) {
   DrawingObjGeometry geometry(
       DrawingObjGeometry::Lists{model.positions, model.texturePoints, model.normals, model.corners,
-                                model.materialOf},
+                                model.materialOf, &model.vertexColours},
       objPath, end, &reporter_);
   const size_t lines = DrawingObjLines::read(
       geometry, objPath, begin, end, firstLine, material,
