@@ -684,7 +684,7 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
     }
     ASSERT_TRUE(few.savePPM(dir / "few.ppm"));
     for (const std::string form : {"-windows", "-os2"}) {
-      SCOPED_TRACE(bits + " bits, " + form);
+      SCOPED_TRACE(::testing::Message() << bits << " bits, " << form);
       convert({"ppmtobmp", form, "-bpp=" + bits, (dir / "few.ppm").string()}, dir / "few.bmp");
       if (form == "-os2") {
         ASSERT_EQ(readFile(dir / "few.bmp").substr(14, 1), "\x0C");  // the 12-byte header

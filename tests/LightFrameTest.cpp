@@ -413,6 +413,7 @@ TEST(LightFrame, BadFilesAreRefusedWithTheReason) {
       // The shortest start that is a PFM file's: "PF" and a space, nothing after.
       {"PF\n", "truncated header"},
       {"Pf ", "truncated header"},
+      {"PF\n1 1\n-1.0", "truncated header"},  // no byte ends the scale
       {"PF\n2 x\n-1.0\n" + floats, "bad size in header: \"x\""},
       {"PF\n0 2\n-1.0\n" + floats, "the image has no pixels"},
       {"PF\n2 2\n0\n" + floats, "bad scale in header: \"0\""},
