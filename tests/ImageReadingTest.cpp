@@ -657,7 +657,8 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
        bmp(4, -1, 8, 1, palette, literal("\x02\x01\x00\x02\x01\x00\x01\x02\x00\x01")),
        {0xFFFF0000, 0xFFFF0000, 0x00000000, 0xFF0000FF}},
       // The least data run-length pixels can have: the end marker alone, for up to 510 pixels.
-      {"run-length: nothing but the end", bmp(1, -1, 8, 1, palette, literal("\x00\x01")),
+      {"run-length: nothing but the end",
+       bmp(1, -1, 8, 1, palette, literal("\x00\x01")),
        {0x00000000}},
       {"run-length: a move right to the row's very end",
        bmp(2, -1, 8, 1, palette, literal("\x00\x02\x02\x00\x00\x01")),
