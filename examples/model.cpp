@@ -1,10 +1,11 @@
 // Shows a model from an OBJ file (with its MTL materials and textures): the camera is fitted to
 // the model's bounds at any size (seen from the front right and above, lit from the camera's
 // side), and the triangles are clipped at a near plane in front of the model, projected and
-// filled with a depth buffer, Gouraud lighting and perspective-correct texture mapping. A file
-// with vertices but no faces shows its vertices as points. Left and Right (held) or a drag with
-// the left button orbit the camera (up and down too); a drag with the right button moves the
-// model along; Up and Down or the wheel zoom. --up z shows a model whose file has z up.
+// filled with a depth buffer, Gouraud lighting and perspective-correct texture mapping; its lines
+// and points are drawn over them. A file of vertices alone shows them as points. Left and Right
+// (held) or a drag with the left button orbit the camera (up and down too); a drag with the right
+// button moves the model along; Up and Down or the wheel zoom. --up z shows a model whose file has
+// z up.
 //
 //   model [--frames N --save FILE] [--record DIR] [--up z] [FILE.obj]
 //
@@ -222,6 +223,39 @@ void turnZUp(DrawingModel& model) {
   }
 }
 
+// The file's lines and points, over its faces (lines are not depth-tested); a file of vertices
+// alone shows each vertex as a point. Lines are clipped at the near plane.
+void drawLinesAndPoints(DrawingCanvas& canvas, const DrawingModel& model, const glm::mat4& view,
+                        float near) {
+  constexpr uint32_t kInk = 0xFFE0E0E0;
+  const auto toCanvas = [&](const glm::vec3& inCamera, int& x, int& y) {
+    const CanvasPoint at = projection::project(inCamera, kFocalLength, kWidth, kHeight);
+    if (!(std::abs(at.x) < 1e6f && std::abs(at.y) < 1e6f)) return false;
+    x = static_cast<int>(std::floor(at.x));
+    y = static_cast<int>(std::floor(at.y));
+    return true;
+  };
+  const auto dot = [&](const glm::vec3& position) {
+    const glm::vec3 q = glm::vec3(view * glm::vec4(position, 1.0f));
+    int x = 0, y = 0;
+    if (-q.z >= near && toCanvas(q, x, y)) canvas.fillRectangle(x - 1, y - 1, 3, 3, kInk);
+  };
+  for (const auto& [first, second] : model.lines) {
+    glm::vec3 a = glm::vec3(view * glm::vec4(model.positions[static_cast<size_t>(first)], 1.0f));
+    glm::vec3 b = glm::vec3(view * glm::vec4(model.positions[static_cast<size_t>(second)], 1.0f));
+    const float da = -a.z - near, db = -b.z - near;  // positive in front of the near plane
+    if (da < 0 && db < 0) continue;
+    if (da < 0) a += (b - a) * (da / (da - db));
+    if (db < 0) b += (a - b) * (db / (db - da));
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (toCanvas(a, x0, y0) && toCanvas(b, x1, y1)) canvas.line(x0, y0, x1, y1, kInk);
+  }
+  for (const int32_t point : model.points) dot(model.positions[static_cast<size_t>(point)]);
+  if (model.triangles.empty() && model.lines.empty() && model.points.empty()) {
+    for (const glm::vec3& position : model.positions) dot(position);
+  }
+}
+
 void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera) {
   DrawingDepthBuffer depthBuffer(window.width, window.height);
   DrawingCanvas canvas(window, depthBuffer);
@@ -229,18 +263,6 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
   const glm::vec3 eye = camera.eye();
   const glm::mat4 view = glm::lookAt(eye, camera.centre, glm::vec3(0, 1, 0));
   const float near = camera.nearPlane();
-  if (model.triangles.empty()) {
-    // Vertices alone (a point cloud, or lines this viewer does not draw): a dot each.
-    for (const glm::vec3& p : model.positions) {
-      const glm::vec3 q = glm::vec3(view * glm::vec4(p, 1.0f));
-      if (-q.z < near) continue;
-      const CanvasPoint at = projection::project(q, kFocalLength, kWidth, kHeight);
-      if (std::abs(at.x) > 1e6f || std::abs(at.y) > 1e6f) continue;
-      canvas.fillRectangle(static_cast<int>(std::floor(at.x)) - 1,
-                           static_cast<int>(std::floor(at.y)) - 1, 3, 3, 0xFFE0E0E0);
-    }
-    return;
-  }
   for (size_t t = 0; t < model.triangles.size(); ++t) {
     const ModelTriangle& triangle = model.triangles[t];
     // A file's vertex colours, blended across a triangle that has no material.
@@ -312,6 +334,7 @@ void draw(DrawingWindow& window, const DrawingModel& model, const Camera& camera
       });
     }
   }
+  drawLinesAndPoints(canvas, model, view, near);
 }
 
 }  // namespace
@@ -353,8 +376,8 @@ int main(int argc, char* argv[]) {
     std::cerr << options.file << ": nothing to draw: the file has no vertices\n";
     return 1;
   }
-  if (model.triangles.empty()) {
-    std::cerr << options.file << ": no faces: its " << model.positions.size()
+  if (model.triangles.empty() && model.lines.empty() && model.points.empty()) {
+    std::cerr << options.file << ": no faces, lines or points: its " << model.positions.size()
               << " vertices are drawn as points\n";
   }
   if (upZ) turnZUp(model);

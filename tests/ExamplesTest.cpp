@@ -301,15 +301,23 @@ TEST_F(Examples, ModelShowsEveryTestModelFramedOrSaysWhyNot) {
     ++shown;
   }
   EXPECT_GE(shown, 20u);
-  // Files of points (or lines) only show their vertices, and say so.
-  const ChildResult points =
-      runExample("model", {"--frames", "1", "--save", (dir / "points.png").string(),
-                           (folder / "testpoints.obj").string()});
-  ASSERT_EQ(points.exitStatus, 0) << points.err;
-  EXPECT_NE(points.err.find("testpoints.obj: no faces: its 8 vertices are drawn as points"),
-            std::string::npos)
-      << points.err;
-  EXPECT_GE(coverageOf(DrawingFrame::read((dir / "points.png").string())).lit, 8u * 9u);
+  // Lines are drawn as lines and points as points; a file of vertices alone shows them as
+  // points and says so.
+  for (const auto& [name, least] :
+       {std::pair{"testline.obj", 300u}, std::pair{"testpoints.obj", 72u},
+        std::pair{"point_cloud.obj", 27u}}) {
+    const fs::path saved = dir / (std::string(name) + ".png");
+    const ChildResult result =
+        runExample("model", {"--frames", "1", "--save", saved.string(), (folder / name).string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_GE(coverageOf(DrawingFrame::read(saved.string())).lit, least) << name;
+    EXPECT_EQ(result.err.find("vertices are drawn as points") != std::string::npos,
+              std::string(name) == "point_cloud.obj")
+        << result.err;
+  }
+  // A line file is its lines: far more pixels than its eight vertices as points.
+  EXPECT_GT(coverageOf(DrawingFrame::read((dir / "testline.obj.png").string())).lit,
+            4 * coverageOf(DrawingFrame::read((dir / "testpoints.obj.png").string())).lit);
   // A cube whose file colours its vertices: the colours blend across its faces (red, green and
   // blue corners show, as in the file).
   const ChildResult cube =

@@ -126,6 +126,17 @@ TEST_F(ModelLoading, VertexColoursAreReadWhereAFileGivesThem) {
   EXPECT_EQ(rgbOf(withMaterial.triangles[0].colour), (std::array<int32_t, 3>{0, 0, 255}));
 }
 
+// Lines join their vertices in order (v or v/vt, negative indices counting back) and points mark
+// theirs, as position indices.
+TEST_F(ModelLoading, LinesAndPointsKeepTheirVertices) {
+  const DrawingModel model =
+      load("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nl 1 2/1 3\nl -1 -4\np 2 4\np -3\n");
+  EXPECT_EQ(model.lines, (std::vector<std::array<int32_t, 2>>{{0, 1}, {1, 2}, {3, 0}}));
+  EXPECT_EQ(model.points, (std::vector<int32_t>{1, 3, 1}));
+  EXPECT_TRUE(model.triangles.empty());
+  EXPECT_TRUE(model.skipped.empty());
+}
+
 TEST_F(ModelLoading, UnknownStatementsAreSkippedAndListed) {
   const DrawingModel model = load("v 0 0 0\nv 1 0 0\nv 0 1 0\ncurv 0 1 2\nf 1 2 3\nbevel on\n");
   EXPECT_EQ(model.triangles.size(), 1u);
@@ -154,6 +165,10 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
        obj + ":4: the face refers to texture point 1, but 0 are defined"},
       {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 x\n", obj + ":4: 'x' is not a vertex index"},
       {"v 0 0 0\nv 1 0 0\nf 1 2\n", obj + ":3: 'f' needs 3 values"},
+      {"v 0 0 0\nv 1 0 0\nl 1 3\n", obj + ":3: the line refers to vertex 3, but 2 are defined"},
+      {"v 0 0 0\np 0\n", obj + ":2: the point refers to vertex 0, but 1 are defined"},
+      {"v 0 0 0\nl 1\n", obj + ":2: 'l' needs 2 values"},
+      {"v 0 0 0\np x\n", obj + ":2: 'x' is not a vertex index"},
       {"usemtl nowhere\n", obj + ":1: the material 'nowhere' is not defined"},
       {"\n\nmtllib missing.mtl\n",
        obj + ":3: cannot read " + (dir / "missing.mtl").string() + ": No such file or directory"},
@@ -350,6 +365,7 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
       {"errors in both parts", "v 1 2 oops\n", "f 1 2 99999999\n"},
       {"a vertex colour in the second part", "", "v 1 2 3 0.1 0.2 0.3\n"},
       {"vertex colours in both parts", "v 0 0 0 1 0 0\n", "v 1 2 3 0.1 0.2 0.3\nf -1 -2 -3\n"},
+      {"lines and points in the second part", "", "l 1 2 -1\np 5 -2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -381,6 +397,8 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
     }
     EXPECT_EQ(two.materialOf, one.materialOf);
     EXPECT_EQ(two.vertexColours, one.vertexColours);
+    EXPECT_EQ(two.lines, one.lines);
+    EXPECT_EQ(two.points, one.points);
     EXPECT_EQ(two.skipped, one.skipped);
     EXPECT_EQ(two.warnings, one.warnings);
     ASSERT_EQ(two.groups.size(), one.groups.size());

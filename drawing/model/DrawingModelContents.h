@@ -4,6 +4,7 @@
 // indexes, the materials, groups and textures, the ModelTriangles, and what loading skipped or
 // assumed. The model loader's parts fill it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,7 +52,11 @@ struct DrawingModelContents {
   // Each position's colour when the file gives any ("v x y z r g b", 0-1 as the file has it),
   // white where it gives none; empty when the file gives no colours.
   std::vector<glm::vec3> vertexColours;
-  std::vector<Corner> corners;      // three a triangle
+  std::vector<Corner> corners;  // three a triangle
+  // The segments of 'l' statements (a line of n vertices gives n - 1) and the vertices of 'p'
+  // statements, as indices into positions.
+  std::vector<std::array<int32_t, 2>> lines;
+  std::vector<int32_t> points;
   std::vector<int32_t> materialOf;  // a triangle's index in `materials`; -1 before any usemtl
   std::vector<Material> materials;  // in the order the MTL files define them
   std::vector<Group> groups;        // with a nameless one first when faces precede any o or g

@@ -60,6 +60,13 @@ class DrawingObjGeometry {
 
   void setLine(size_t number) { line_ = number; }
 
+  // The position a line's or point's vertex names (v, or v/vt): its index, by the faces' rules;
+  // `referrer` names the statement in the message ("line", "point").
+  int32_t vertexOf(std::string_view word, const char* referrer) const {
+    return resolve(word.substr(0, word.find('/')), model_.positions.size(), "vertex", false,
+                   referrer);
+  }
+
   // Reads the line starting at `lineStart` when it is a geometry statement (v, vt, vn, f):
   // where the reading stopped, or nullptr for any other statement, left to the caller.
   const char* statement(const char* lineStart, int32_t material) {
@@ -301,8 +308,8 @@ class DrawingObjGeometry {
   }
   // An OBJ index (from 1, or negative from the end) as a position in a list of `count`.
   // With `tolerated`, a reference past the list is a warning and resolves to -1 (none).
-  int32_t resolve(std::string_view word, size_t count, const char* what,
-                  bool tolerated = false) const {
+  int32_t resolve(std::string_view word, size_t count, const char* what, bool tolerated = false,
+                  const char* referrer = "face") const {
     long long index = 0;
     const auto [stop, error] = std::from_chars(word.data(), word.data() + word.size(), index);
     if (word.empty() || error != std::errc() || stop != word.data() + word.size()) {
@@ -317,8 +324,8 @@ class DrawingObjGeometry {
                             ", but " + std::to_string(count) + " are defined");
         return -1;
       }
-      fail("the face refers to " + std::string(what) + " " + std::string(word) + ", but " +
-           std::to_string(count) + " are defined");
+      fail("the " + std::string(referrer) + " refers to " + std::string(what) + " " +
+           std::string(word) + ", but " + std::to_string(count) + " are defined");
     }
     return static_cast<int32_t>(resolved);
   }

@@ -30,10 +30,11 @@ void DrawingObjLaterPart::read(const std::string& objPath, const char* begin,
             material = materialEvents++;
           } else if (keyword == "o" || keyword == "g") {
             events_.push_back(Event{Event::kGroup, statement.rest(), materialOf_.size(), number});
-          } else if (keyword == "s" || keyword == "l" || keyword == "p") {
+          } else if (keyword == "s") {
             // Nothing for triangles.
           } else if (keyword == "v" || keyword == "vt" || keyword == "vn" || keyword == "f" ||
-                     keyword == "mtllib" || keyword == "usemtl") {
+                     keyword == "mtllib" || keyword == "usemtl" || keyword == "l" ||
+                     keyword == "p") {
             throw DrawingObjGeometry::LeaveToSerial();
           } else {
             events_.push_back(

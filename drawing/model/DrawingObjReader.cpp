@@ -21,7 +21,7 @@ size_t DrawingObjReader::read(const char* begin, const char* end, size_t firstLi
       objPath, end, &reporter_);
   const size_t lines = DrawingObjLines::read(
       geometry, objPath, begin, end, firstLine, material,
-      [this](const DrawingObjStatement& statement) {
+      [this, &geometry](const DrawingObjStatement& statement) {
         const std::string_view keyword = statement.keyword();
         if (keyword == "v" || keyword == "vt" || keyword == "vn" || keyword == "f") {
           // The keyword alone on its line.
@@ -54,8 +54,23 @@ size_t DrawingObjReader::read(const char* begin, const char* end, size_t firstLi
         } else if (keyword == "o" || keyword == "g") {
           model.groups.push_back(
               DrawingModelContents::Group{statement.rest(), model.materialOf.size(), 0});
-        } else if (keyword == "s" || keyword == "l" || keyword == "p") {
-          // Smoothing groups, lines and points: nothing for triangles.
+        } else if (keyword == "l" || keyword == "p") {
+          // Lines join their vertices in order; points mark theirs.
+          const bool line = keyword == "l";
+          statement.needArguments(line ? 2 : 1);
+          int32_t previous = -1;
+          for (size_t i = 0; i < statement.arguments(); ++i) {
+            const int32_t vertex =
+                geometry.vertexOf(statement.argument(i), line ? "line" : "point");
+            if (!line) {
+              model.points.push_back(vertex);
+            } else if (i > 0) {
+              model.lines.push_back({previous, vertex});
+            }
+            previous = vertex;
+          }
+        } else if (keyword == "s") {
+          // Smoothing groups: nothing for triangles.
         } else {
           model.skipped.push_back(statement.where() + ": " + std::string(keyword));
         }
