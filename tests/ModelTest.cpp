@@ -553,6 +553,21 @@ TEST_F(ModelLoading, ConcaveFacesAreSplitByEarClipping) {
   EXPECT_EQ(model.corners[14].position, 8);
   EXPECT_EQ(model.corners[15].position, 6);
   EXPECT_EQ(model.corners[17].position, 9);
+  // A concave quad (a dart) whose reflex corner is the second: the fan from the first would
+  // put a triangle outside it. Its area is 2, listed either way round.
+  for (const std::string face : {"f 1 2 3 4\n", "f 4 3 2 1\n"}) {
+    SCOPED_TRACE(face);
+    const DrawingModel dart = load("v 0 0 0\nv 1 1 0\nv 2 0 0\nv 1 3 0\n" + face);
+    ASSERT_EQ(dart.triangles.size(), 2u);
+    float dartArea = 0;
+    for (const ModelTriangle& t : dart.triangles) {
+      const auto& v = t.vertices;
+      dartArea +=
+          std::fabs((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x)) /
+          2;
+    }
+    EXPECT_FLOAT_EQ(dartArea, 2.0f);
+  }
 }
 
 // Each face's corners as position indices from 0, in file order, read here from the text (for
