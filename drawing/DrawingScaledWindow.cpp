@@ -1,6 +1,7 @@
 #include "DrawingScaledWindow.h"
 
 #include "DrawingImageSize.h"
+#include "DrawingPresentPath.h"
 
 #include <algorithm>
 #include <climits>
@@ -65,6 +66,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
         std::max(windowHeight, 1),
         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) printMessageAndQuit("Could not set video mode: ", SDL_GetError());
+    DrawingPresentPath::choose(window);
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (renderer == nullptr) printMessageAndQuit("Could not create renderer: ", SDL_GetError());
     int drawableWidth = 0, drawableHeight = 0, createdWidth = 0, createdHeight = 0;
@@ -88,26 +90,87 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   SDL_ShowWindow(window);
 }
 
+namespace {
+
+// Words of the frame as a window surface of `format` holds them: the surface's own layout when it
+// is the frame's (alpha kept) or the frame's without alpha (alpha dropped, as SDL's copy does);
+// 0 for layouts the frame is not written into directly.
+uint32_t directMask(Uint32 format) {
+  if (format == SDL_PIXELFORMAT_ARGB8888) return 0xFFFFFFFFu;
+  if (format == SDL_PIXELFORMAT_RGB888) return 0x00FFFFFFu;
+  return 0;
+}
+
+}  // namespace
+
 void DrawingScaledWindow::showFrame() {
-  // SDL's own stretching steps through the source in fixed point and puts some block edges a
-  // screen pixel late at large scales; so the frame is enlarged here, block by block, into a
-  // texture of the shown size, which SDL then copies one to one.
   float scaleX = 1.0f, scaleY = 1.0f;
   SDL_RenderGetScale(renderer, &scaleX, &scaleY);
   const int shownScale = static_cast<int>(scaleX);
+  if (shownScale <= 1) {
+    DrawingWindow::showFrame();  // at scale 1, the window's own path
+    return;
+  }
+  // The software renderer draws into the window's surface, and presenting puts that surface on
+  // the screen: so the frame is enlarged straight into it, block by block, where SDL's logical
+  // size places it (centred, the bars black), and presented. One pass over the window's pixels:
+  // the display server's copy is the only other.
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  const int w = static_cast<int>(width), h = static_cast<int>(height);
+  const uint32_t mask = surface != nullptr ? directMask(surface->format->format) : 0;
+  const int left = surface != nullptr ? (surface->w - w * shownScale) / 2 : -1;
+  const int top = surface != nullptr ? (surface->h - h * shownScale) / 2 : -1;
+  if (mask == 0 || left < 0 || top < 0 || SDL_MUSTLOCK(surface)) {
+    showThroughTexture(shownScale);
+    return;
+  }
+  const size_t pitch = static_cast<size_t>(surface->pitch);
+  const size_t surfaceWidth = static_cast<size_t>(surface->w);
+  const size_t blockWidth = static_cast<size_t>(shownScale);
+  const size_t leftBar = static_cast<size_t>(left);
+  const size_t shownWidth = width * blockWidth;
+  const size_t rightBar = surfaceWidth - leftBar - shownWidth;
+  auto* rows = static_cast<unsigned char*>(surface->pixels);
+  const auto blankRows = [&](size_t first, size_t count) {
+    for (size_t row = first; row < first + count; ++row) {
+      std::memset(rows + row * pitch, 0, surfaceWidth * sizeof(uint32_t));
+    }
+  };
+  blankRows(0, static_cast<size_t>(top));
+  for (size_t y = 0; y < height; ++y) {
+    unsigned char* firstRow = rows + (static_cast<size_t>(top) + y * blockWidth) * pitch;
+    auto* line = reinterpret_cast<uint32_t*>(firstRow);
+    std::fill_n(line, leftBar, 0u);
+    uint32_t* blocks = line + leftBar;
+    const uint32_t* source = pixelBuffer.data() + y * width;
+    for (size_t x = 0; x < width; ++x) {
+      std::fill_n(blocks + x * blockWidth, blockWidth, source[x] & mask);
+    }
+    std::fill_n(blocks + shownWidth, rightBar, 0u);
+    for (size_t copy = 1; copy < blockWidth; ++copy) {
+      std::memcpy(firstRow + copy * pitch, firstRow, surfaceWidth * sizeof(uint32_t));
+    }
+  }
+  const size_t shownRows = static_cast<size_t>(top) + height * blockWidth;
+  blankRows(shownRows, static_cast<size_t>(surface->h) - shownRows);
+  SDL_RenderPresent(renderer);
+}
+
+void DrawingScaledWindow::showThroughTexture(int shownScale) {
+  // SDL's own stretching steps through the source in fixed point and puts some block edges a
+  // screen pixel late at large scales; so the frame is enlarged here, block by block, into a
+  // texture of the shown size, which SDL then copies one to one.
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   if (shownScale != scaledTextureScale) {
     if (scaledTexture != nullptr) SDL_DestroyTexture(scaledTexture);
-    scaledTexture = shownScale > 1 ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                       SDL_TEXTUREACCESS_STREAMING, w * shownScale,
-                                                       h * shownScale)
-                                   : nullptr;
+    scaledTexture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, w * shownScale, h * shownScale);
     scaledTextureScale = shownScale;
   }
   void* locked = nullptr;
   int pitch = 0;
   if (scaledTexture == nullptr || SDL_LockTexture(scaledTexture, nullptr, &locked, &pitch) != 0) {
-    DrawingWindow::showFrame();  // at scale 1, or when SDL cannot give the texture
+    DrawingWindow::showFrame();  // when SDL cannot give the texture
     return;
   }
   const size_t blockWidth = static_cast<size_t>(shownScale);

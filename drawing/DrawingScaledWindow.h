@@ -28,6 +28,10 @@ class DrawingScaledWindow : public DrawingWindow {
   void showFrame() override;
 
  private:
+  // The frame enlarged into a texture and copied by SDL: where it cannot be written into the
+  // window's surface directly (a surface of another pixel layout, or smaller than the frame).
+  void showThroughTexture(int shownScale);
+
   int openedScale = 1;
   // The frame enlarged to the scale it is shown at, made again when that scale changes.
   SDL_Texture* scaledTexture = nullptr;

@@ -2,6 +2,7 @@
 
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
+#include "DrawingPresentPath.h"
 
 #include <algorithm>
 #include <array>
@@ -23,6 +24,7 @@ DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
   window =
       SDL_CreateWindow("RASTERPAD", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
   if (window == nullptr) printMessageAndQuit("Could not set video mode: ", SDL_GetError());
+  DrawingPresentPath::choose(window);  // before the renderer takes the window's surface
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (renderer == nullptr) printMessageAndQuit("Could not create renderer: ", SDL_GetError());
   // SDL reads the scale-quality hint when a texture is created, so it is set before that.

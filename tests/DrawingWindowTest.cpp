@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CoutCapture.h"
+#include "DrawingPresentPath.h"
 #include "DrawingScaledWindow.h"
 #include "DrawingWindow.h"
 #include "SdlShim.h"
@@ -256,6 +257,33 @@ TEST(HostileCoordinates, FarOutsideTheFrameAreReportedOnce) {
             "18446744073709551615,0 not on visible screen area\n"
             "18446744073709551615,18446744073709551615 not on visible screen area\n");
   EXPECT_EQ(window.pixelBuffer, std::vector<uint32_t>{0xFFABCDEF});
+}
+
+// The renderer names that send a window to SDL's native framebuffer: Mesa's and Windows'
+// software rasterisers (as their drivers print them), or no OpenGL at all; hardware drivers keep
+// SDL's OpenGL path, even where their names mention LLVM.
+TEST(PresentPath, SoftwareOpenGLIsToldFromHardware) {
+  const struct {
+    const char* name;
+    bool software;
+  } cases[] = {
+      {nullptr, true},
+      {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+      {"softpipe", true},
+      {"Software Rasterizer", true},
+      {"SWR (LLVM 11.0.1, 256 bits)", true},
+      {"GDI Generic", true},
+      {"D3D12 (Microsoft Basic Render Driver)", true},
+      {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+      {"AMD Radeon RX 6800 (navi21, LLVM 15.0.6, DRM 3.49, 6.1.0-18-amd64)", false},
+      {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+      {"virgl (ANGLE (NVIDIA, NVIDIA GeForce GTX 1080))", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DrawingPresentPath::isSoftwareRenderer(c.name), c.software)
+        << (c.name != nullptr ? c.name : "(none)");
+  }
 }
 
 }  // namespace

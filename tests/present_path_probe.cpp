@@ -1,0 +1,38 @@
+// Opens a window (plain, or scaled with --scaled) and prints which way SDL presents it: the
+// framebuffer hint as SDL then reads it, and "texture" (SDL's OpenGL texture framebuffer) or
+// "native" (the video driver's own framebuffer). With --hint VALUE the program sets SDL's hint
+// itself before opening, as a user's program may.
+
+#include <SDL.h>
+
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "DrawingScaledWindow.h"
+#include "DrawingWindow.h"
+
+int main(int argc, char* argv[]) {
+  bool scaled = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--scaled") == 0) scaled = true;
+    if (std::strcmp(argv[i], "--hint") == 0 && i + 1 < argc) {
+      SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, argv[++i]);
+    }
+  }
+  DrawingWindow plain;
+  DrawingScaledWindow* bigger = nullptr;
+  if (scaled) {
+    bigger = new DrawingScaledWindow(64, 48, 2);
+  } else {
+    plain = DrawingWindow(64, 48, false);
+  }
+  DrawingWindow& window = scaled ? *bigger : plain;
+  window.renderFrame();
+  const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+  // SDL keeps its texture framebuffer's state as this window data.
+  const bool texture = SDL_GetWindowData(window.window, "_SDL_WindowTextureData") != nullptr;
+  std::cout << "hint " << (hint != nullptr ? hint : "(unset)") << ", "
+            << (texture ? "texture" : "native") << std::endl;
+  return 0;
+}
