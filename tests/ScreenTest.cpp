@@ -94,12 +94,14 @@ TEST(FullHdScreen, WindowShowsAFullHdFrameExactly) {
 // Which way SDL presents: the probe opens a window and reports SDL's framebuffer hint and the
 // path SDL took. The virtual X server's OpenGL is Mesa's software rasteriser, so the window asks
 // for the native framebuffer; SDL's own variable, or the program's own hint, decides instead
-// when given. The scaled window chooses the same way.
+// when given. The scaled window chooses the same way, and so does SDL's offscreen driver (whose
+// OpenGL is Mesa's software EGL).
 TEST(Screen, PresentsThroughTheNativeFramebufferWhenOpenGLIsSoftware) {
   struct Case {
     std::vector<std::string> arguments;
     const char* variable;  // SDL_FRAMEBUFFER_ACCELERATION, or null for none
     const char* printed;
+    const char* driver = "x11";
   };
   const Case cases[] = {
       {{}, nullptr, "hint 0, native"},
@@ -109,6 +111,8 @@ TEST(Screen, PresentsThroughTheNativeFramebufferWhenOpenGLIsSoftware) {
       {{}, "0", "hint 0, native"},
       {{"--hint", "1"}, nullptr, "hint 1, texture"},
       {{"--hint", "opengl"}, nullptr, "hint opengl, texture"},
+      {{}, nullptr, "hint 0, native", "offscreen"},
+      {{}, "1", "hint 1, texture", "offscreen"},
   };
   const char* const given = std::getenv("SDL_FRAMEBUFFER_ACCELERATION");
   const std::string variableBefore = given != nullptr ? given : "";
@@ -116,11 +120,13 @@ TEST(Screen, PresentsThroughTheNativeFramebufferWhenOpenGLIsSoftware) {
     std::vector<std::string> argv = {PRESENT_PATH_PROBE_PATH};
     argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
     ChildOptions options;
+    options.environment = {{"SDL_VIDEODRIVER", c.driver}};
     setEnvironment("SDL_FRAMEBUFFER_ACCELERATION", c.variable);
     const ChildResult result = runChild(argv, options);
     setEnvironment("SDL_FRAMEBUFFER_ACCELERATION",
                    given != nullptr ? variableBefore.c_str() : nullptr);
-    const std::string label = (c.variable != nullptr ? c.variable : "-") + std::string(" ") +
+    const std::string label = c.driver + std::string(" ") +
+                              (c.variable != nullptr ? c.variable : "-") + " " +
                               (c.arguments.empty() ? "" : c.arguments[0]);
     EXPECT_EQ(result.exitStatus, 0) << label << result.err;
     EXPECT_EQ(result.out, std::string(c.printed) + "\n") << label;

@@ -20,18 +20,13 @@ int main(int argc, char* argv[]) {
       SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, argv[++i]);
     }
   }
-  DrawingWindow plain;
-  DrawingScaledWindow* bigger = nullptr;
-  if (scaled) {
-    bigger = new DrawingScaledWindow(64, 48, 2);
-  } else {
-    plain = DrawingWindow(64, 48, false);
-  }
-  DrawingWindow& window = scaled ? *bigger : plain;
-  window.renderFrame();
+  // Never freed, as a program's window is not: the process ends with it.
+  DrawingWindow* window =
+      scaled ? new DrawingScaledWindow(64, 48, 2) : new DrawingWindow(64, 48, false);
+  window->renderFrame();
   const char* hint = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
   // SDL keeps its texture framebuffer's state as this window data.
-  const bool texture = SDL_GetWindowData(window.window, "_SDL_WindowTextureData") != nullptr;
+  const bool texture = SDL_GetWindowData(window->window, "_SDL_WindowTextureData") != nullptr;
   std::cout << "hint " << (hint != nullptr ? hint : "(unset)") << ", "
             << (texture ? "texture" : "native") << std::endl;
   return 0;
