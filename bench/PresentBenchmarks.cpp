@@ -37,6 +37,7 @@
 #include "DrawingFrameClock.h"
 #include "DrawingScaledWindow.h"
 #include "DrawingWindow.h"
+#include "WaylandShmWindow.h"
 
 extern char** environ;
 
@@ -133,11 +134,19 @@ std::array<int64_t, 4> noSteps() {
   return {0, 0, 0, 0};
 }
 
-// Pumps SDL's events until the window has been exposed: the sign that it is on the screen.
-void waitUntilExposed() {
+// Presents and pumps SDL's events until the window has been shown or exposed: the sign that it
+// is on the screen (SDL's Wayland driver sends no exposure; a Wayland window appears once it has
+// shown a frame).
+template <typename Present>
+void waitUntilExposed(Present present) {
   SDL_Event event;
-  while (SDL_WaitEvent(&event) != 0) {
-    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) return;
+  for (;;) {
+    present();
+    if (SDL_WaitEventTimeout(&event, 100) != 0 && event.type == SDL_WINDOWEVENT &&
+        (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+         event.window.event == SDL_WINDOWEVENT_SHOWN)) {
+      return;
+    }
   }
 }
 
@@ -205,16 +214,26 @@ int sdlSurfaceWorker() {
   }
   std::vector<uint32_t> frame(kFrameBytes / 4);
   drawFrame(frame.data(), kWidth, kHeight);
-  waitUntilExposed();
-  return serve(
-      [&] {
-        for (int y = 0; y < kHeight; ++y) {
-          std::memcpy(static_cast<char*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
-                      frame.data() + static_cast<size_t>(y) * kWidth, kWidth * 4);
-        }
-        SDL_UpdateWindowSurface(window);
-      },
-      noSteps);
+  const auto present = [&] {
+    for (int y = 0; y < kHeight; ++y) {
+      std::memcpy(static_cast<char*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch,
+                  frame.data() + static_cast<size_t>(y) * kWidth, kWidth * 4);
+    }
+    SDL_UpdateWindowSurface(window);
+  };
+  waitUntilExposed(present);
+  return serve(present, noSteps);
+}
+
+// Wayland's limit: a plain wl_shm client attaching, damaging and committing the frame's buffer.
+int waylandShmWorker() {
+  WaylandShmWindow window(kWidth, kHeight);
+  if (!window.ok()) {
+    std::cerr << "no Wayland compositor with wl_shm and xdg-shell\n";
+    return 1;
+  }
+  drawFrame(window.pixels(), kWidth, kHeight);
+  return serve([&] { window.present(); }, noSteps);
 }
 
 // The library's window; 's' times renderFrame's four SDL calls one by one on its objects, each
@@ -222,7 +241,7 @@ int sdlSurfaceWorker() {
 int renderWorker() {
   DrawingWindow window(kWidth, kHeight, false);
   drawFrame(window.pixelBuffer.data(), kWidth, kHeight);
-  waitUntilExposed();
+  waitUntilExposed([&] { window.renderFrame(); });
   return serve([&] { window.renderFrame(); },
                [&] {
                  std::array<int64_t, 4> times{};
@@ -247,7 +266,7 @@ int renderWorker() {
 int scaledRenderWorker() {
   DrawingScaledWindow window(kSmallWidth, kSmallHeight, kScale);
   drawFrame(window.pixelBuffer.data(), kSmallWidth, kSmallHeight);
-  waitUntilExposed();
+  waitUntilExposed([&] { window.renderFrame(); });
   return serve([&] { window.renderFrame(); }, noSteps);
 }
 
@@ -458,6 +477,7 @@ BENCHMARK(ScalingCopy_480x270x4);
   } /* NOLINT */                         \
   BENCHMARK(worker)->UseManualTime()
 PRESENTED_THROUGH(XShmPutImage_1080p);
+PRESENTED_THROUGH(WlShm_1080p);
 PRESENTED_THROUGH(XPutImage_1080p);
 PRESENTED_THROUGH(SdlSurface_1080p_sdlChoice);
 PRESENTED_THROUGH(SdlSurface_1080p_native);
@@ -554,6 +574,7 @@ int runWorker(const std::string& kind) {
   if (kind == "xshm") return xlibWorker(true);
   if (kind == "xput") return xlibWorker(false);
   if (kind == "sdl-surface") return sdlSurfaceWorker();
+  if (kind == "wl-shm") return waylandShmWorker();
   if (kind == "render") return renderWorker();
   if (kind == "render-scaled") return scaledRenderWorker();
   std::cerr << "unknown worker " << kind << "\n";
@@ -571,15 +592,25 @@ int main(int argc, char** argv) {
 
   // Repeated and interleaved unless told otherwise, so that every path sees the same machine.
   // --paths-only leaves out start-up, memory and the paced loop (seconds of whole processes).
+  // --wayland measures on a Wayland compositor instead (SDL_VIDEODRIVER=wayland), against a
+  // plain wl_shm client, and only the paths there are.
   std::vector<char*> arguments;
-  bool pathsOnly = false;
+  bool pathsOnly = false, wayland = false, filterGiven = false;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--paths-only") == 0) {
       pathsOnly = true;
+    } else if (std::strcmp(argv[i], "--wayland") == 0) {
+      wayland = pathsOnly = true;
     } else {
+      filterGiven |= std::strncmp(argv[i], "--benchmark_filter", 18) == 0;
       arguments.push_back(argv[i]);
     }
   }
+  std::string waylandFilter =
+      "--benchmark_filter=^(Memcpy_1080p|ScalingCopy_480x270x4|WlShm_1080p|"
+      "SdlSurface_1080p_sdlChoice|renderFrame_1080p|renderFrame_1080p_steps|"
+      "scaledRenderFrame_480x270x4)(/manual_time)?$";
+  if (wayland && !filterGiven) arguments.push_back(waylandFilter.data());
   std::string repetitions = "--benchmark_repetitions=15";
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   std::string minTime = "--benchmark_min_time=0.1";
@@ -597,15 +628,22 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&count, arguments.data());
   if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) return 1;
 
-  startWorker("XShmPutImage_1080p", "xshm", "");
-  startWorker("XPutImage_1080p", "xput", "");
-  startWorker("SdlSurface_1080p_sdlChoice", "sdl-surface", "");
-  startWorker("SdlSurface_1080p_native", "sdl-surface", "0");
-  startWorker("SdlSurface_1080p_opengl", "sdl-surface", "1");
-  startWorker("renderFrame_1080p", "render", "");
-  startWorker("renderFrame_1080p_opengl", "render", "1");
-  startWorker("scaledRenderFrame_480x270x4", "render-scaled", "");
-  startWorker("scaledRenderFrame_480x270x4_opengl", "render-scaled", "1");
+  if (wayland) {
+    startWorker("WlShm_1080p", "wl-shm", "");
+    startWorker("SdlSurface_1080p_sdlChoice", "sdl-surface", "");
+    startWorker("renderFrame_1080p", "render", "");
+    startWorker("scaledRenderFrame_480x270x4", "render-scaled", "");
+  } else {
+    startWorker("XShmPutImage_1080p", "xshm", "");
+    startWorker("XPutImage_1080p", "xput", "");
+    startWorker("SdlSurface_1080p_sdlChoice", "sdl-surface", "");
+    startWorker("SdlSurface_1080p_native", "sdl-surface", "0");
+    startWorker("SdlSurface_1080p_opengl", "sdl-surface", "1");
+    startWorker("renderFrame_1080p", "render", "");
+    startWorker("renderFrame_1080p_opengl", "render", "1");
+    startWorker("scaledRenderFrame_480x270x4", "render-scaled", "");
+    startWorker("scaledRenderFrame_480x270x4_opengl", "render-scaled", "1");
+  }
 
   MedianReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -616,6 +654,22 @@ int main(int argc, char** argv) {
   }
 
   std::cout << "\nmedians of the repetitions, against the limit";
+  if (wayland) {
+    reporter.printRatios(
+        {
+            {"wl_shm client: attach, damage, commit, round trip", {"WlShm_1080p"}},
+            {"SDL window surface: memcpy + update (SDL's OpenGL texture)",
+             {"SdlSurface_1080p_sdlChoice"}},
+            {"renderFrame (goal <= 2 x)", {"renderFrame_1080p"}},
+            {"renderFrame's four calls, one by one", {"renderFrame_1080p_steps"}},
+        },
+        {"Memcpy_1080p", "WlShm_1080p"}, "1920x1080 limit (memcpy + the wl_shm client)");
+    reporter.printRatios({{"scaled renderFrame (goal <= 2 x)", {"scaledRenderFrame_480x270x4"}}},
+                         {"ScalingCopy_480x270x4", "WlShm_1080p"},
+                         "480x270 at 4x limit (scaling copy + the wl_shm client)");
+    benchmark::Shutdown();
+    return 0;
+  }
   reporter.printRatios(
       {
           {"XShmPutImage + XSync", {"XShmPutImage_1080p"}},
