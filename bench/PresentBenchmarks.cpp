@@ -414,7 +414,12 @@ void startWorker(const std::string& name, const std::string& kind,
 }
 
 void presentThrough(benchmark::State& state, const std::string& name) {
-  const Child& child = workers().at(name);
+  const auto found = workers().find(name);
+  if (found == workers().end()) {
+    state.SkipWithError("not on this kind of display");
+    return;
+  }
+  const Child& child = found->second;
   for (auto _ : state) {
     int64_t nanoseconds = 0;
     if (!writeAll(child.requests, "p", 1) ||
@@ -610,7 +615,8 @@ int main(int argc, char** argv) {
       "--benchmark_filter=^(Memcpy_1080p|ScalingCopy_480x270x4|WlShm_1080p|"
       "SdlSurface_1080p_sdlChoice|renderFrame_1080p|renderFrame_1080p_steps|"
       "scaledRenderFrame_480x270x4)(/manual_time)?$";
-  if (wayland && !filterGiven) arguments.push_back(waylandFilter.data());
+  std::string xFilter = "--benchmark_filter=^[^W]";  // all but the Wayland client
+  if (!filterGiven) arguments.push_back(wayland ? waylandFilter.data() : xFilter.data());
   std::string repetitions = "--benchmark_repetitions=15";
   std::string interleaving = "--benchmark_enable_random_interleaving=true";
   std::string minTime = "--benchmark_min_time=0.1";
