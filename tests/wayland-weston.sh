@@ -79,8 +79,12 @@ else
 fi
 
 # libdecor's close button: the rightmost button of the title bar, 16 pixels left of the frame's
-# right edge and 12 above its top. One click.
+# right edge and 12 above its top. One click. weston's X11 backend may follow the pointer by its
+# motion rather than its place (its cursor starts at the top-left corner): so the pointer goes to
+# that corner first, where both agree, and then to the button.
 if [ -n "${left:-}" ]; then
+  xdotool mousemove 0 0
+  sleep 0.5
   xdotool mousemove $((left + 160 - 16)) $((top - 12))
   sleep 0.5
   xdotool click 1
