@@ -213,6 +213,31 @@ TEST(CanvasFill, TheDepthBufferKeepsTheNearerWhicheverComesFirst) {
   EXPECT_THROW(DrawingCanvas(frame, wrong), std::length_error);
 }
 
+// Of two surfaces at exactly the same depth the first drawn stays (only a greater depth wins);
+// a buffer cleared for the next frame takes a farther surface again, and only where it is drawn.
+TEST(CanvasFill, EqualDepthsKeepTheFirstAndAClearedBufferStartsAfresh) {
+  const CanvasTriangle near(CanvasPoint(0, 0, 0.5f), CanvasPoint(16, 0, 0.5f),
+                            CanvasPoint(0, 16, 0.5f));
+  const CanvasTriangle far(CanvasPoint(0, 0, 0.25f), CanvasPoint(16, 0, 0.25f),
+                           CanvasPoint(0, 16, 0.25f));
+  DrawingFrame frame(16, 16);
+  DrawingDepthBuffer depth(16, 16);
+  DrawingCanvas canvas(frame, depth);
+  canvas.fillTriangle(near, 1u);
+  canvas.fillTriangle(near, 2u);
+  EXPECT_EQ(frame.getPixelColour(2, 2), 1u);
+  canvas.fillTriangle(far, 3u);
+  EXPECT_EQ(frame.getPixelColour(2, 2), 1u);
+  depth.clear();
+  for (size_t y = 0; y < 16; ++y) {
+    for (size_t x = 0; x < 16; ++x) ASSERT_EQ(depth.at(x, y), 0.0f) << x << "," << y;
+  }
+  canvas.fillTriangle(far, 3u);
+  EXPECT_EQ(frame.getPixelColour(2, 2), 3u);
+  EXPECT_EQ(depth.at(2, 2), 0.25f);
+  EXPECT_EQ(frame.getPixelColour(15, 15), 0u);  // outside the triangle: untouched
+}
+
 TEST(CanvasFill, CornersOutOfRangeDrawNothingAndTheViewIsNeverLeft) {
   const float inf = std::numeric_limits<float>::infinity();
   DrawingFrame frame(16, 16);

@@ -199,6 +199,15 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
   }
   shim::reset();
   EXPECT_TRUE(fs::is_directory(dir.path()));
+#ifndef _WIN32
+  // A file small enough to wait whole in the stream's buffer meets the full device only as it
+  // is closed: that failure is a failure too.
+  DrawingWindow tiny(1, 1, false);
+  for (const std::string format : {"ppm", "bmp", "png"}) {
+    SCOPED_TRACE("a full device, on closing " + format);
+    EXPECT_FALSE(save(tiny, format, "/dev/full"));
+  }
+#endif
 }
 
 // width, height and pixelBuffer are public, so a caller can make them disagree; saving such a

@@ -663,6 +663,11 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
       {"run-length: a move right to the row's very end",
        bmp(2, -1, 8, 1, palette, literal("\x00\x02\x02\x00\x00\x01")),
        {0x00000000, 0x00000000}},
+      // An absolute run of odd length is padded to a 16-bit boundary: the byte after its last
+      // index is skipped, and the encoded run behind it still lands.
+      {"run-length: an absolute run of three, its pad byte, one blue, end",
+       bmp(4, -1, 8, 1, palette, literal("\x00\x03\x01\x02\x01\x00\x01\x02\x00\x01")),
+       {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

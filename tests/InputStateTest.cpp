@@ -116,6 +116,11 @@ TEST_F(InputState, KeysPressedAndReleasedBetweenTwoFramesAreAllSeen) {
   EXPECT_FALSE(input->keyHeld(SDLK_c));
   EXPECT_FALSE(input->scancodeHeld(SDL_SCANCODE_C));
   EXPECT_EQ(input->modifiers() & KMOD_SHIFT, 0);
+  // Released in the frame of the release only.
+  input->update();
+  EXPECT_FALSE(input->keyReleased(SDLK_c));
+  EXPECT_FALSE(input->scancodeReleased(SDL_SCANCODE_C));
+  EXPECT_FALSE(input->keyReleased(SDLK_LSHIFT));
 }
 
 TEST_F(InputState, TextArrivesAsTyped) {
