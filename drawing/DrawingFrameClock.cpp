@@ -1,7 +1,10 @@
+// The frame clock: pacing a loop to a period on a time source, and measuring its frames.
+
 #include "DrawingFrameClock.h"
 
 #include <cmath>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -19,14 +22,25 @@ std::chrono::steady_clock::duration periodOf(double framesPerSecond) {
 
 }  // namespace
 
+DrawingFrameClock::TimeSource DrawingFrameClock::TimeSource::steady() {
+  return {[] { return Clock::now(); },
+          [](Clock::time_point when) { std::this_thread::sleep_until(when); }};
+}
+
 DrawingFrameClock::DrawingFrameClock(double framesPerSecond)
-    : period_(periodOf(framesPerSecond)), due_(Clock::now() + period_), last_(Clock::now()) {}
+    : DrawingFrameClock(framesPerSecond, TimeSource::steady()) {}
+
+DrawingFrameClock::DrawingFrameClock(double framesPerSecond, TimeSource source)
+    : source_(std::move(source)), period_(periodOf(framesPerSecond)) {
+  last_ = source_.now();
+  due_ = last_ + period_;
+}
 
 double DrawingFrameClock::tick() {
   if (period_ > Clock::duration::zero()) {
-    std::this_thread::sleep_until(due_);
+    source_.sleepUntil(due_);
   }
-  const Clock::time_point now = Clock::now();
+  const Clock::time_point now = source_.now();
   // The next frame is due one period after this one was; a frame more than a period late starts
   // a fresh cadence instead of rushing the frames after it.
   due_ += period_;

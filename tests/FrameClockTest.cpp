@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <thread>
+#include <vector>
 
 #include "DrawingFrameClock.h"
 
@@ -59,6 +60,62 @@ TEST(FrameClock, WithoutARateOnlyMeasures) {
   EXPECT_GE(measured, 0.02);
   EXPECT_GE(clock.tick(), 0.0);
   EXPECT_EQ(clock.frames(), 2u);
+}
+
+// On a time source the test drives: every wait it asks for is recorded, and it wakes `late`
+// after the moment it asked for; the program's own work moves the time on by hand.
+struct DrivenTime {
+  using Clock = DrawingFrameClock::Clock;
+  Clock::time_point now{};
+  Clock::duration late{};
+  std::vector<Clock::time_point> waitedUntil;
+
+  DrawingFrameClock::TimeSource source() {
+    return {[this] { return now; },
+            [this](Clock::time_point when) {
+              waitedUntil.push_back(when);
+              if (now < when) now = when + late;
+            }};
+  }
+};
+
+using std::chrono::milliseconds;
+
+// Each tick measures from the previous one (the first from construction), whatever the frame's
+// own work took; a frame's waiting ends when the next one is due.
+TEST(FrameClock, EachTickMeasuresFromThePreviousTick) {
+  DrivenTime time;
+  const auto start = time.now;
+  DrawingFrameClock clock(100, time.source());  // a 10 ms period
+  struct Step {
+    milliseconds work;
+    double measured;  // seconds
+  };
+  for (const Step step : {Step{milliseconds(3), 0.010}, Step{milliseconds(0), 0.010},
+                          Step{milliseconds(9), 0.010}, Step{milliseconds(15), 0.015}}) {
+    time.now += step.work;
+    EXPECT_DOUBLE_EQ(clock.tick(), step.measured) << step.work.count() << " ms of work";
+  }
+  EXPECT_EQ(time.waitedUntil.front(), start + milliseconds(10));
+  EXPECT_EQ(clock.frames(), 4u);
+}
+
+// Woken a little late, the next frame is still due a period after the last was due (the cadence
+// holds); a frame more than a period late starts a fresh cadence from its own end.
+TEST(FrameClock, ALateWakeUpKeepsTheCadenceAndALateFrameStartsAfresh) {
+  DrivenTime time;
+  const auto start = time.now;
+  time.late = milliseconds(4);
+  DrawingFrameClock clock(100, time.source());
+  EXPECT_DOUBLE_EQ(clock.tick(), 0.014);  // woke at 14 ms
+  EXPECT_DOUBLE_EQ(clock.tick(), 0.010);  // due at 20, woke at 24
+  EXPECT_EQ(time.waitedUntil, (std::vector<DrivenTime::Clock::time_point>{
+                                  start + milliseconds(10), start + milliseconds(20)}));
+  time.late = milliseconds(0);
+  time.now += milliseconds(17);  // a frame that runs past its due time (30) by more than a period
+  EXPECT_DOUBLE_EQ(clock.tick(), 0.017);  // not waited for: at 41
+  EXPECT_DOUBLE_EQ(clock.tick(), 0.010);  // then a whole period: due at 51, not 40
+  EXPECT_EQ(time.waitedUntil.back(), start + milliseconds(51));
 }
 
 }  // namespace
