@@ -118,4 +118,14 @@ TEST(FrameClock, ALateWakeUpKeepsTheCadenceAndALateFrameStartsAfresh) {
   EXPECT_EQ(time.waitedUntil.back(), start + milliseconds(51));
 }
 
+// Without a rate the clock never asks to wait; it measures on the same source.
+TEST(FrameClock, WithoutARateNeverWaits) {
+  DrivenTime time;
+  DrawingFrameClock clock(0, time.source());
+  time.now += milliseconds(7);
+  EXPECT_DOUBLE_EQ(clock.tick(), 0.007);
+  EXPECT_DOUBLE_EQ(clock.tick(), 0.0);
+  EXPECT_TRUE(time.waitedUntil.empty());
+}
+
 }  // namespace
