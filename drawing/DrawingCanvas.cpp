@@ -1,7 +1,10 @@
+// Drawing on a view: fills, lines, rectangles, circles, triangles and copies, clipped to it.
+
 #include "DrawingCanvas.h"
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -30,7 +33,9 @@ uint32_t channel(uint32_t colour, int shift) {
 DrawingCanvas::DrawingCanvas(const DrawingPixelView& target, DrawingDepthBuffer& depth)
     : target_(target), depth_(&depth) {
   if (depth.width() != target.width || depth.height() != target.height) {
-    throw std::length_error("DrawingCanvas: the depth buffer is not the size of the view");
+    throw std::length_error("DrawingCanvas: a depth buffer of " + std::to_string(depth.width()) +
+                            " x " + std::to_string(depth.height()) + " for a view of " +
+                            std::to_string(target.width) + " x " + std::to_string(target.height));
   }
 }
 

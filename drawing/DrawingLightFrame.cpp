@@ -1,3 +1,5 @@
+// Accumulating linear light a pixel at a time, and resolving it into 8-bit pixels or light files.
+
 #include "DrawingLightFrame.h"
 
 #include <algorithm>
@@ -6,6 +8,7 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
 #ifdef __SSE2__
@@ -284,15 +287,34 @@ DrawingFrame DrawingLightFrame::resolve(const Resolve& options) const {
   return frame;
 }
 
-void DrawingLightFrame::resolveInto(const DrawingPixelView& target, const Resolve& options) const {
+void DrawingLightFrame::checkTarget(const DrawingPixelView& target) const {
   if (target.width != width_ || target.height != height_ || (sums.empty() != target.empty())) {
-    throw std::length_error("DrawingLightFrame: resolving into a view of another size");
+    throw std::length_error("DrawingLightFrame: resolving a frame of " + std::to_string(width_) +
+                            " x " + std::to_string(height_) + " into a view of " +
+                            std::to_string(target.width) + " x " + std::to_string(target.height));
   }
+}
+
+void DrawingLightFrame::resolveInto(const DrawingPixelView& target, const Resolve& options) const {
+  checkTarget(target);
   if (target.stride == width_) {
     resolvePixels(0, sums.size(), target.pixels, options);
     return;
   }
   for (size_t y = 0; y < height_; ++y) resolvePixels(y * width_, width_, target.row(y), options);
+}
+
+void DrawingLightFrame::resolveInto(const DrawingPixelView& target, size_t x, size_t y,
+                                    size_t partWidth, size_t partHeight,
+                                    const Resolve& options) const {
+  checkTarget(target);
+  if (x >= width_ || y >= height_) return;
+  const size_t w = std::min(partWidth, width_ - x);
+  const size_t h = std::min(partHeight, height_ - y);
+  if (w == 0) return;
+  for (size_t row = y; row < y + h; ++row) {
+    resolvePixels(row * width_ + x, w, target.row(row) + x, options);
+  }
 }
 
 std::vector<DrawingLinearRgb> DrawingLightFrame::means() const {

@@ -75,9 +75,18 @@ class DrawingLightFrame {
   DrawingFrame resolve(const Resolve& options) const;
   DrawingFrame resolve() const { return resolve(Resolve()); }
   // Into a view of the same size (a window's or a frame's pixels, passed as they are); a view of
-  // another size throws std::length_error.
+  // another size throws std::length_error naming both sizes.
   void resolveInto(const DrawingPixelView& target, const Resolve& options) const;
   void resolveInto(const DrawingPixelView& target) const { resolveInto(target, Resolve()); }
+  // Only the rectangle from (x, y), width × height pixels and cut at the frame's edges, into the
+  // same rectangle of a view of the frame's size; the rest of the view is left as it is. A
+  // progressive or tiled renderer shows each finished row or tile at the cost of that rectangle.
+  void resolveInto(const DrawingPixelView& target, size_t x, size_t y, size_t width, size_t height,
+                   const Resolve& options) const;
+  void resolveInto(const DrawingPixelView& target, size_t x, size_t y, size_t width,
+                   size_t height) const {
+    resolveInto(target, x, y, width, height, Resolve());
+  }
 
   // The means as linear light (a pixel without samples is black). Create or replace the file;
   // true when the whole file was written and closed; a frame of 0 pixels writes nothing (false).
@@ -103,6 +112,9 @@ class DrawingLightFrame {
   static uint8_t encodeSrgb(float linear);
 
  private:
+  // Throws std::length_error unless `target` is the frame's size.
+  void checkTarget(const DrawingPixelView& target) const;
+
   size_t width_ = 0;
   size_t height_ = 0;
   std::vector<Sum> sums;

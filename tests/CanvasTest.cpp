@@ -211,6 +211,11 @@ TEST(CanvasFill, TheDepthBufferKeepsTheNearerWhicheverComesFirst) {
   DrawingFrame frame(16, 16);
   DrawingDepthBuffer wrong(16, 15);
   EXPECT_THROW(DrawingCanvas(frame, wrong), std::length_error);
+  try {
+    DrawingCanvas canvas(frame, wrong);
+  } catch (const std::length_error& error) {
+    EXPECT_STREQ(error.what(), "DrawingCanvas: a depth buffer of 16 x 15 for a view of 16 x 16");
+  }
 }
 
 // Of two surfaces at exactly the same depth the first drawn stays (only a greater depth wins);

@@ -6,13 +6,16 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -150,6 +153,66 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndIgnoresPixelsOutside) {
   EXPECT_EQ(same.pixelBuffer[0], 0xFFFFFFFFu);
   EXPECT_THROW(DrawingLightFrame(-1, 2), std::length_error);
   EXPECT_THROW(DrawingLightFrame(65536, 65536), std::length_error);
+}
+
+// A message that names both sizes, so a mismatch reads without the source.
+TEST(LightFrame, ResolvingIntoAViewOfAnotherSizeSaysBothSizes) {
+  DrawingLightFrame light(4, 3);
+  DrawingFrame frame(3, 3);
+  for (const bool part : {false, true}) {
+    try {
+      if (part) {
+        light.resolveInto(frame, 0, 0, 1, 1);
+      } else {
+        light.resolveInto(frame);
+      }
+      ADD_FAILURE() << "no exception";
+    } catch (const std::length_error& error) {
+      EXPECT_STREQ(error.what(),
+                   "DrawingLightFrame: resolving a frame of 4 x 3 into a view of 3 x 3");
+    }
+  }
+}
+
+// Resolving a rectangle writes exactly that rectangle (cut at the frame's edges), with the pixels
+// a whole resolve gives there, into a view whose rows may lie further apart than its width (a
+// part of a larger frame); everything else keeps what it held.
+TEST(LightFrame, APartResolvesIntoTheSameRectangleOnly) {
+  constexpr size_t kWidth = 7, kHeight = 5;
+  DrawingLightFrame light(kWidth, kHeight);
+  for (size_t y = 0; y < kHeight; ++y) {
+    for (size_t x = 0; x < kWidth; ++x) {
+      light.addSample(x, y, glm::vec3(0.1f * x, 0.2f * y, 0.05f * (x + y)));
+    }
+  }
+  DrawingLightFrame::Resolve gamma;
+  gamma.display = DrawingLightFrame::DisplayCurve::gamma;
+  const DrawingFrame whole = light.resolve(gamma);
+  struct Case {
+    size_t x, y, width, height;
+    size_t endX, endY;  // where the written rectangle ends
+  };
+  for (const Case c :
+       {Case{2, 1, 3, 2, 5, 3}, Case{0, 0, kWidth, kHeight, kWidth, kHeight},
+        Case{5, 3, 10, 10, kWidth, kHeight}, Case{6, 0, 1, 1, 7, 1}, Case{3, 2, 0, 2, 3, 2},
+        Case{kWidth, 0, 2, 2, 0, 0}, Case{0, kHeight, 2, 2, 0, 0},
+        Case{1, 1, SIZE_MAX, SIZE_MAX, kWidth, kHeight}}) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.width << " x " << c.height);
+    constexpr uint32_t kUntouched = 0x12345678;
+    DrawingFrame larger(kWidth + 3, kHeight + 2);
+    std::fill(larger.pixelBuffer.begin(), larger.pixelBuffer.end(), kUntouched);
+    const DrawingPixelView target = DrawingPixelView(larger).part(1, 1, kWidth, kHeight);
+    light.resolveInto(target, c.x, c.y, c.width, c.height, gamma);
+    for (size_t y = 0; y < larger.height; ++y) {
+      for (size_t x = 0; x < larger.width; ++x) {
+        const bool inView = x >= 1 && y >= 1 && x - 1 < kWidth && y - 1 < kHeight;
+        const bool written =
+            inView && x - 1 >= c.x && x - 1 < c.endX && y - 1 >= c.y && y - 1 < c.endY;
+        const uint32_t expected = written ? whole.getPixelColour(x - 1, y - 1) : kUntouched;
+        ASSERT_EQ(larger.getPixelColour(x, y), expected) << x << "," << y;
+      }
+    }
+  }
 }
 
 // A path tracer's four sub-pixel samples, each clamped to 0–1 and weighted 1/4, then written
