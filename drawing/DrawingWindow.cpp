@@ -91,6 +91,10 @@ bool DrawingWindow::pollForInputEvents(SDL_Event& event) {
   return true;
 }
 
+void DrawingWindow::setTitle(const std::string& title) {
+  if (window != nullptr) SDL_SetWindowTitle(window, title.c_str());
+}
+
 void DrawingWindow::clearPixels() {
   std::fill(pixelBuffer.begin(), pixelBuffer.end(), 0u);
 }

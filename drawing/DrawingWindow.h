@@ -67,6 +67,9 @@ class DrawingWindow {
   }
   // True for every window while the process lives: the quit path ends the process instead.
   bool isOpen();
+  // Gives the window another title (UTF-8), such as a progress counter; "RASTERPAD" until then.
+  // A window without SDL objects (the placeholder) has none to change.
+  void setTitle(const std::string& title);
 
  protected:
   // What renderFrame does; a window that shows its frame differently (scaled) replaces it.

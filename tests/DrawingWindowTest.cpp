@@ -116,6 +116,16 @@ TEST_F(OpenWindow, StartsOpenWithAnAllZeroFrameOfTheRequestedSize) {
   EXPECT_STREQ(SDL_GetWindowTitle(window.window), "RASTERPAD");
 }
 
+TEST_F(OpenWindow, TakesTheTitleItIsGiven) {
+  for (const char* title : {"pass 12 of 100", "", "r\xC3\xA9sum\xC3\xA9 \xE2\x9C\x93"}) {
+    window.setTitle(title);
+    EXPECT_STREQ(SDL_GetWindowTitle(window.window), title);
+  }
+  window.setTitle("RASTERPAD");
+  DrawingWindow placeholder;
+  placeholder.setTitle("nothing to change");  // no SDL objects: no call, no crash
+}
+
 TEST_F(OpenWindow, PixelAccessWritesInsideTheFrameAndReportsOutside) {
   constexpr size_t kMinusOne = static_cast<size_t>(-1);
   struct Case {
