@@ -40,6 +40,10 @@ bool DrawingFrame::saveBMP(const std::string& filename) const {
   return DrawingImageFile::saveBMP(view(), filename);
 }
 
+bool DrawingFrame::saveJPEG(const std::string& filename, int quality) const {
+  return DrawingImageFile::saveJPEG(view(), filename, quality);
+}
+
 bool DrawingFrame::savePNG(const std::string& filename) const {
   return DrawingImageFile::savePNG(view(), filename);
 }

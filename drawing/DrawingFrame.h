@@ -39,8 +39,10 @@ class DrawingFrame {
   bool savePPM(const std::string& filename) const;
   bool saveBMP(const std::string& filename) const;
   bool savePNG(const std::string& filename) const;
-  // By the file's extension, in any case: .ppm, .bmp, .png, or .pfm (linear light, floating
-  // point). Any other extension writes nothing and returns false.
+  // JPEG at `quality` (1 to 100), alpha dropped; lossy (see DrawingImageFile::saveJPEG).
+  bool saveJPEG(const std::string& filename, int quality = 90) const;
+  // By the file's extension, in any case: .ppm, .bmp, .png, .jpg or .jpeg (quality 90), or .pfm
+  // (linear light, floating point). Any other extension writes nothing and returns false.
   bool save(const std::string& filename) const;
 
   // Reads a Netpbm (PBM, PGM, PPM, PAM), PNG, BMP, JPEG or TGA file, told apart by its content.

@@ -77,6 +77,11 @@ bool DrawingImageFile::savePNG(const DrawingPixelReadView& frame, const std::str
   return DrawingPngFile::save(frame, filename);
 }
 
+bool DrawingImageFile::saveJPEG(const DrawingPixelReadView& frame, const std::string& filename,
+                                int quality) {
+  return DrawingJpegFile::save(frame, filename, quality);
+}
+
 std::string DrawingImageFile::extensionOf(const std::string& filename) {
   const size_t dot = filename.find_last_of("./");
   if (dot == std::string::npos || filename[dot] != '.') return std::string();
@@ -90,6 +95,7 @@ bool DrawingImageFile::save(const DrawingPixelReadView& frame, const std::string
   if (extension == "ppm") return savePPM(frame, filename);
   if (extension == "bmp") return saveBMP(frame, filename);
   if (extension == "png") return savePNG(frame, filename);
+  if (extension == "jpg" || extension == "jpeg") return saveJPEG(frame, filename);
   if (extension == "pfm") return savePfm(frame, filename);
   return false;
 }

@@ -18,9 +18,14 @@ class DrawingImageFile {
   static bool savePPM(const DrawingPixelReadView& frame, const std::string& filename);
   static bool saveBMP(const DrawingPixelReadView& frame, const std::string& filename);
   static bool savePNG(const DrawingPixelReadView& frame, const std::string& filename);
-  // Picks the format by the file's extension, in any case: .ppm, .bmp, .png, or .pfm (floating
-  // point, the pixels' linear light through the exact inverse sRGB curve). Any other extension
-  // writes nothing and returns false.
+  // JPEG at `quality` (1 to 100; colour at full resolution from 90, halved both ways below),
+  // alpha dropped: lossy, for pictures to share rather than to compare. False, and no file, for a
+  // quality outside 1 to 100 or a side beyond 65,535 pixels.
+  static bool saveJPEG(const DrawingPixelReadView& frame, const std::string& filename,
+                       int quality = 90);
+  // Picks the format by the file's extension, in any case: .ppm, .bmp, .png, .jpg or .jpeg (at
+  // quality 90), or .pfm (floating point, the pixels' linear light through the exact inverse
+  // sRGB curve). Any other extension writes nothing and returns false.
   static bool save(const DrawingPixelReadView& frame, const std::string& filename);
   // Linear light as PFM or Radiance HDR.
   static bool savePFM(const DrawingLightView& light, const std::string& filename);

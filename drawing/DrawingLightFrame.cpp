@@ -346,7 +346,10 @@ bool DrawingLightFrame::save(const std::string& filename, const Resolve& options
   const std::string extension = DrawingImageFile::extensionOf(filename);
   if (extension == "pfm") return savePFM(filename);
   if (extension == "hdr") return saveHDR(filename);
-  if (extension != "png" && extension != "ppm" && extension != "bmp") return false;
+  if (extension != "png" && extension != "ppm" && extension != "bmp" && extension != "jpg" &&
+      extension != "jpeg") {
+    return false;
+  }
   if (sums.empty()) return false;
   return DrawingByteSink::guard([&] { return resolve(options).save(filename); });
 }

@@ -92,8 +92,9 @@ class DrawingLightFrame {
   // true when the whole file was written and closed; a frame of 0 pixels writes nothing (false).
   bool savePFM(const std::string& filename) const;
   bool saveHDR(const std::string& filename) const;
-  // By the file's extension, in any case: .pfm and .hdr keep the light; .png, .ppm and .bmp get
-  // the picture resolved with `options`. Any other extension writes nothing and returns false.
+  // By the file's extension, in any case: .pfm and .hdr keep the light; .png, .ppm, .bmp, .jpg
+  // and .jpeg get the picture resolved with `options`. Any other extension writes nothing and
+  // returns false.
   bool save(const std::string& filename, const Resolve& options) const;
   bool save(const std::string& filename) const { return save(filename, Resolve()); }
 

@@ -115,6 +115,10 @@ bool DrawingWindow::savePNG(const std::string& filename) const {
   return DrawingImageFile::savePNG(view(), filename);
 }
 
+bool DrawingWindow::saveJPEG(const std::string& filename, int quality) const {
+  return DrawingImageFile::saveJPEG(view(), filename, quality);
+}
+
 void printMessageAndQuit(const std::string& message, const char* detail) {
   if (detail == nullptr) {
     std::cout << message << std::endl;

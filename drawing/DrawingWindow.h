@@ -49,6 +49,8 @@ class DrawingWindow {
   bool saveBMP(const std::string& filename) const;
   // The same as PNG: red, green and blue at 8 bits, alpha dropped as on screen.
   bool savePNG(const std::string& filename) const;
+  // The same as JPEG at `quality` (1 to 100), alpha dropped; lossy, for sharing a picture.
+  bool saveJPEG(const std::string& filename, int quality = 90) const;
   // Takes the first pending event into `event` and discards the rest of SDL's queue. Returns
   // false when nothing was pending. A quit event or an Escape key-down as that first event
   // tears the window down, prints "Exiting" and ends the process with status 0.

@@ -55,6 +55,7 @@ class Export : public ::testing::Test {
   bool save(const DrawingWindow& window, const std::string& format, const std::string& path) {
     return format == "ppm"   ? window.savePPM(path)
            : format == "bmp" ? window.saveBMP(path)
+           : format == "jpg" ? window.saveJPEG(path)
                              : window.savePNG(path);
   }
 
@@ -185,7 +186,7 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
   DrawingWindow window(64, 48, false);
   fillPattern(window, 5);
   for (const Case& c : cases) {
-    for (const std::string format : {"ppm", "bmp", "png"}) {
+    for (const std::string format : {"ppm", "bmp", "png", "jpg"}) {
       if (c.failing != nullptr && format != "bmp") continue;  // only BMP uses SDL
       SCOPED_TRACE(std::string(c.what) + " " + format);
       shim::reset();
@@ -203,7 +204,7 @@ TEST_F(Export, FailuresReturnFalseQuietlyAndLeaveNoNewFile) {
   // A file small enough to wait whole in the stream's buffer meets the full device only as it
   // is closed: that failure is a failure too.
   DrawingWindow tiny(1, 1, false);
-  for (const std::string format : {"ppm", "bmp", "png"}) {
+  for (const std::string format : {"ppm", "bmp", "png", "jpg"}) {
     SCOPED_TRACE("a full device, on closing " + format);
     EXPECT_FALSE(save(tiny, format, "/dev/full"));
   }

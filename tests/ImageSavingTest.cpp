@@ -1,11 +1,13 @@
 // Saving frames, in every format: the files decode to the frame's pixels with decoders that are
-// not ours (libpng, netpbm, pngcheck), the window and the frame write the same bytes, what is
-// saved reads back, and a frame of no pixels is saved by none. The PNG encoder on random frames of
-// many shapes and kinds, on its vectorised path, its portable one and two threads.
+// not ours (libpng, netpbm, pngcheck; ffmpeg's own JPEG decoder, within a stated error), the window
+// and the frame write the same bytes, what is saved reads back, and a frame of no pixels is saved
+// by none. The PNG encoder on random frames of many shapes and kinds, on its vectorised path, its
+// portable one and two threads.
 
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -199,6 +201,128 @@ TEST(PngEncoder, RefusesFramesWithoutPixels) {
   const uint32_t pixel = 0;
   EXPECT_TRUE(DrawingPngEncoder::encode({0, 5, 0, &pixel}).empty());
   EXPECT_TRUE(DrawingPngEncoder::encode({5, 0, 5, &pixel}).empty());
+}
+
+// ffmpeg's own JPEG decoder (not libjpeg) on `path`, as 0x00RRGGBB pixels; empty when it fails.
+std::vector<uint32_t> decodeWithFfmpeg(const std::string& path) {
+  const ChildResult decoded =
+      runChild({"ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  if (decoded.exitStatus != 0 || decoded.out.size() % 3 != 0) return {};
+  std::vector<uint32_t> pixels(decoded.out.size() / 3);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(decoded.out.data());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    pixels[i] = uint32_t{bytes[3 * i]} << 16 | uint32_t{bytes[3 * i + 1]} << 8 | bytes[3 * i + 2];
+  }
+  return pixels;
+}
+
+// Peak signal-to-noise ratio of `shown` against the frame's colours, over every channel, in dB.
+double psnr(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& shown) {
+  double squares = 0;
+  for (size_t i = 0; i < frame.size(); ++i) {
+    for (const int shift : {16, 8, 0}) {
+      const double difference = static_cast<double>(frame[i] >> shift & 0xFF) -
+                                static_cast<double>(shown[i] >> shift & 0xFF);
+      squares += difference * difference;
+    }
+  }
+  const double mean = squares / (3.0 * static_cast<double>(frame.size()));
+  return mean == 0 ? INFINITY : 10 * std::log10(255.0 * 255.0 / mean);
+}
+
+// A smooth picture with an edge, as a renderer's frame is: shading across it, a hard-edged disc.
+std::vector<uint32_t> shadedPicture(size_t width, size_t height) {
+  std::vector<uint32_t> pixels(width * height);
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const double dx = static_cast<double>(x) - width / 2.0,
+                   dy = static_cast<double>(y) - height / 3.0;
+      const bool disc = dx * dx + dy * dy < static_cast<double>(height * height) / 16;
+      const auto red = static_cast<uint32_t>(disc ? 230 : 40 + 180 * x / width);
+      const auto green = static_cast<uint32_t>(disc ? 60 : 30 + 200 * y / height);
+      const auto blue = static_cast<uint32_t>(disc ? 50 : 120 + 100 * (x + y) / (width + height));
+      pixels[y * width + x] = 0xFF000000u | red << 16 | green << 8 | blue;
+    }
+  }
+  return pixels;
+}
+
+// JPEG: decoded by ffmpeg's own decoder to the frame's size, at sizes that end inside a JPEG
+// block (8 × 8, or 16 × 16 with colour halved); a higher quality is always closer to the frame,
+// within a stated error for a 160 × 120 picture; the library's reader and ffmpeg's agree where
+// colour is kept at full resolution; alpha makes no difference to the file.
+TEST_F(ImageFiles, JpegDecodesCloseToTheFrameWithFfmpeg) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  struct Case {
+    int quality;
+    double leastPsnr;  // dB, for the 160 × 120 picture
+  };
+  for (const auto& [width, height] : {std::pair<size_t, size_t>{160, 120}, {37, 23}, {1, 1}}) {
+    DrawingFrame frame(static_cast<int>(width), static_cast<int>(height));
+    frame.pixelBuffer = shadedPicture(width, height);
+    DrawingFrame transparent = frame;
+    for (uint32_t& pixel : transparent.pixelBuffer) pixel &= 0x00FFFFFF;
+    double previous = INFINITY;
+    for (const Case c : {Case{100, 48}, Case{90, 39}, Case{50, 29}, Case{1, 20}}) {
+      SCOPED_TRACE(::testing::Message() << width << " x " << height << ", quality " << c.quality);
+      const TempPath path = dir / "frame.jpg", clear = dir / "clear.jpg";
+      ASSERT_TRUE(frame.saveJPEG(path, c.quality));
+      ASSERT_TRUE(transparent.saveJPEG(clear, c.quality));
+      EXPECT_EQ(readFile(path), readFile(clear));
+      const std::vector<uint32_t> decoded = decodeWithFfmpeg(path);
+      ASSERT_EQ(decoded.size(), width * height);
+      const double error = psnr(frame.pixelBuffer, decoded);
+      if (width == 160) {
+        EXPECT_GE(error, c.leastPsnr);
+      }
+      if (width > 1) {
+        EXPECT_LT(error, previous);  // one pixel is nearly exact at any quality
+      }
+      previous = error;
+      const DrawingFrame read = DrawingFrame::read(path);
+      ASSERT_EQ(read.width, width);
+      ASSERT_EQ(read.height, height);
+      if (c.quality >= 90) {  // below, each decoder fills in the halved colour its own way
+        EXPECT_GE(psnr(decoded, read.pixelBuffer), 40.0);
+      }
+    }
+  }
+}
+
+// By extension (.jpg and .jpeg, in any case) at quality 90, from the window as from the frame;
+// a quality outside 1 to 100, a side beyond JPEG's limit or no pixels write nothing.
+TEST_F(ImageFiles, JpegIsSavedByExtensionAndRefusesWhatItCannotWrite) {
+  DrawingFrame frame(64, 48);
+  frame.pixelBuffer = shadedPicture(64, 48);
+  ASSERT_TRUE(frame.saveJPEG(dir / "reference.jpg", 90));
+  const std::string reference = readFile(dir / "reference.jpg");
+  ASSERT_EQ(reference.substr(0, 3), "\xFF\xD8\xFF");
+  for (const std::string name : {"a.jpg", "b.JPG", "c.jpeg", "d.JpEg"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(frame.save(dir / name));
+    EXPECT_EQ(readFile(dir / name), reference);
+  }
+  DrawingWindow window(64, 48, false);
+  window.pixelBuffer = frame.pixelBuffer;
+  ASSERT_TRUE(window.saveJPEG(dir / "window.jpg"));
+  EXPECT_EQ(readFile(dir / "window.jpg"), reference);
+  EXPECT_NE(readFile(dir / "reference.jpg"),
+            (frame.saveJPEG(dir / "low.jpg", 20), readFile(dir / "low.jpg")));
+
+  const DrawingFrame wide(65536, 1), empty(0, 3);
+  struct Case {
+    const char* what;
+    const DrawingFrame* frame;
+    int quality;
+  };
+  for (const Case c : {Case{"quality 0", &frame, 0}, Case{"quality 101", &frame, 101},
+                       Case{"quality -5", &frame, -5}, Case{"65,536 pixels wide", &wide, 90},
+                       Case{"no pixels", &empty, 90}}) {
+    SCOPED_TRACE(c.what);
+    const TempPath path = dir / "refused.jpg";
+    EXPECT_FALSE(c.frame->saveJPEG(path, c.quality));
+    EXPECT_FALSE(fs::exists(path));
+  }
 }
 
 }  // namespace

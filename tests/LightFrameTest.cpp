@@ -573,8 +573,12 @@ TEST(LightFrame, SavesByExtension) {
   TempDir dir;
   DrawingLightFrame light(3, 2);
   light.addSample(0, 0, glm::vec3(0.5f, 2.0f, 0.0f));
-  for (const std::string name : {"a.pfm", "b.HDR", "c.png", "d.Ppm", "e.bmp"}) {
+  for (const std::string name : {"a.pfm", "b.HDR", "c.png", "d.Ppm", "e.bmp", "k.JPG", "l.jpeg"}) {
     EXPECT_TRUE(light.save((dir / name).string())) << name;
+  }
+  for (const std::string name : {"k.JPG", "l.jpeg"}) {  // lossy: near the resolved colour
+    const uint32_t pixel = DrawingFrame::read((dir / name).string()).pixelBuffer[0];
+    EXPECT_NEAR(static_cast<int>(pixel >> 8 & 0xFF), 0xFF, 8) << name;
   }
   EXPECT_EQ(DrawingLightFrame::read((dir / "a.pfm").string()).mean(0, 0),
             glm::vec3(0.5f, 2.0f, 0.0f));
@@ -601,7 +605,7 @@ TEST(LightFrame, SavesByExtension) {
   EXPECT_EQ(linear.resolve().pixelBuffer[0], 0xFFBC8000u) << "and back to the same codes";
   EXPECT_EQ(DrawingFrame::read((dir / "f.PNG").string()).pixelBuffer,
             (std::vector<uint32_t>{0xFFBC8000u, 0xFF000000u}));
-  EXPECT_FALSE(frame.save((dir / "f.jpg").string()));
+  EXPECT_FALSE(frame.save((dir / "f.webp").string()));
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+// JPEG files read and written through libjpeg-turbo.
+
 #include "DrawingJpegFile.h"
 
 // clang-format off
@@ -8,8 +10,11 @@
 
 #include <csetjmp>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 
+#include "DrawingByteSink.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
 
@@ -102,7 +107,64 @@ std::string decodeInto(const std::string& bytes, DrawingImagePixels& image,
   return std::string();
 }
 
+// Encodes the view into `*out` (malloc'd by libjpeg, `*size` bytes); false when libjpeg failed.
+// No C++ object is made or destroyed between setjmp and a jump back to it.
+bool encodeInto(const DrawingPixelReadView& frame, int quality, unsigned char** out,
+                unsigned long* size) {
+  jpeg_compress_struct encoder{};
+  ErrorManager errors{};
+  encoder.err = jpeg_std_error(&errors.base);
+  errors.base.error_exit = onError;
+  if (setjmp(errors.jump) != 0) {
+    jpeg_destroy_compress(&encoder);
+    return false;
+  }
+  jpeg_create_compress(&encoder);
+  jpeg_mem_dest(&encoder, out, size);
+  encoder.image_width = static_cast<JDIMENSION>(frame.width);
+  encoder.image_height = static_cast<JDIMENSION>(frame.height);
+  // Blue, green, red and an unused byte: packed 0xAARRGGBB pixels on a little-endian machine.
+  encoder.input_components = 4;
+  encoder.in_color_space = JCS_EXT_BGRX;
+  jpeg_set_defaults(&encoder);
+  jpeg_set_quality(&encoder, quality, TRUE);
+  if (quality >= 90) {
+    for (int component = 0; component < encoder.num_components; ++component) {
+      encoder.comp_info[component].h_samp_factor = 1;
+      encoder.comp_info[component].v_samp_factor = 1;
+    }
+  }
+  jpeg_start_compress(&encoder, TRUE);
+  while (encoder.next_scanline < encoder.image_height) {
+    // libjpeg reads the rows it is given and never writes them.
+    JSAMPROW row =
+        reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(frame.row(encoder.next_scanline)));
+    jpeg_write_scanlines(&encoder, &row, 1);
+  }
+  jpeg_finish_compress(&encoder);
+  jpeg_destroy_compress(&encoder);
+  return true;
+}
+
 }  // namespace
+
+bool DrawingJpegFile::save(const DrawingPixelReadView& frame, const std::string& filename,
+                           int quality) {
+  constexpr size_t kLongestSide = 65535;
+  if (!DrawingImageSize::savable(frame) || frame.width > kLongestSide ||
+      frame.height > kLongestSide || quality < 1 || quality > 100) {
+    return false;
+  }
+  // Encoded before the file is opened: a frame that cannot be encoded leaves the file untouched.
+  unsigned char* encoded = nullptr;
+  unsigned long size = 0;
+  const bool made = encodeInto(frame, quality, &encoded, &size);
+  const std::unique_ptr<unsigned char, decltype(&std::free)> owned(encoded, &std::free);
+  if (!made || encoded == nullptr || size == 0) return false;
+  DrawingByteSink file = DrawingByteSink::toFile(filename);
+  file.write(encoded, size);
+  return file.close();
+}
 
 bool DrawingJpegFile::looksLikeJpeg(const std::string& bytes) {
   return bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xFF &&

@@ -1,8 +1,9 @@
 #pragma once
 
-// Reading JPEG files (baseline and progressive; colour or grey) through libjpeg-turbo into packed
-// opaque 0xFFRRGGBB pixels. A damaged file is refused, never decoded into a partly grey picture:
-// every warning the decoder raises about the data counts as an error.
+// JPEG files through libjpeg-turbo: reading baseline and progressive files (colour or grey) into
+// packed opaque 0xFFRRGGBB pixels, and writing baseline colour files (alpha dropped). A damaged
+// file is refused, never decoded into a partly grey picture: every warning the decoder raises
+// about the data counts as an error.
 
 #include <string>
 
@@ -14,4 +15,9 @@ class DrawingJpegFile {
   static bool looksLikeJpeg(const std::string& bytes);
   // Throws DrawingImageError naming `name` and the reason.
   static DrawingImagePixels decode(const std::string& bytes, const std::string& name);
+  // Creates or replaces `filename` at `quality` (1 to 100; colour at full resolution from 90,
+  // halved both ways below); true when the whole file was written and closed. False, and no
+  // file, for a view without pixels, one beyond JPEG's 65,535 pixels a side, or a quality
+  // outside 1 to 100.
+  static bool save(const DrawingPixelReadView& frame, const std::string& filename, int quality);
 };
