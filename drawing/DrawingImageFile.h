@@ -20,7 +20,7 @@ class DrawingImageFile {
   static bool savePNG(const DrawingPixelReadView& frame, const std::string& filename);
   // JPEG at `quality` (1 to 100; colour at full resolution from 90, halved both ways below),
   // alpha dropped: lossy, for pictures to share rather than to compare. False, and no file, for a
-  // quality outside 1 to 100 or a side beyond 65,535 pixels.
+  // quality outside 1 to 100 or a side beyond 65,500 pixels.
   static bool saveJPEG(const DrawingPixelReadView& frame, const std::string& filename,
                        int quality = 90);
   // Picks the format by the file's extension, in any case: .ppm, .bmp, .png, .jpg or .jpeg (at

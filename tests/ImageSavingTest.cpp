@@ -290,7 +290,7 @@ TEST_F(ImageFiles, JpegDecodesCloseToTheFrameWithFfmpeg) {
 }
 
 // By extension (.jpg and .jpeg, in any case) at quality 90, from the window as from the frame;
-// a quality outside 1 to 100, a side beyond JPEG's limit or no pixels write nothing.
+// a quality outside 1 to 100, a side beyond JPEG's limit (65,500) or no pixels write nothing.
 TEST_F(ImageFiles, JpegIsSavedByExtensionAndRefusesWhatItCannotWrite) {
   DrawingFrame frame(64, 48);
   frame.pixelBuffer = shadedPicture(64, 48);
@@ -309,14 +309,14 @@ TEST_F(ImageFiles, JpegIsSavedByExtensionAndRefusesWhatItCannotWrite) {
   EXPECT_NE(readFile(dir / "reference.jpg"),
             (frame.saveJPEG(dir / "low.jpg", 20), readFile(dir / "low.jpg")));
 
-  const DrawingFrame wide(65536, 1), empty(0, 3);
+  const DrawingFrame wide(65501, 1), empty(0, 3);
   struct Case {
     const char* what;
     const DrawingFrame* frame;
     int quality;
   };
   for (const Case c : {Case{"quality 0", &frame, 0}, Case{"quality 101", &frame, 101},
-                       Case{"quality -5", &frame, -5}, Case{"65,536 pixels wide", &wide, 90},
+                       Case{"quality -5", &frame, -5}, Case{"65,501 pixels wide", &wide, 90},
                        Case{"no pixels", &empty, 90}}) {
     SCOPED_TRACE(c.what);
     const TempPath path = dir / "refused.jpg";

@@ -150,11 +150,8 @@ bool encodeInto(const DrawingPixelReadView& frame, int quality, unsigned char** 
 
 bool DrawingJpegFile::save(const DrawingPixelReadView& frame, const std::string& filename,
                            int quality) {
-  constexpr size_t kLongestSide = 65535;
-  if (!DrawingImageSize::savable(frame) || frame.width > kLongestSide ||
-      frame.height > kLongestSide || quality < 1 || quality > 100) {
-    return false;
-  }
+  // A side beyond JPEG's 65,500 pixels is libjpeg's to refuse (an error, so false).
+  if (!DrawingImageSize::savable(frame) || quality < 1 || quality > 100) return false;
   // Encoded before the file is opened: a frame that cannot be encoded leaves the file untouched.
   unsigned char* encoded = nullptr;
   unsigned long size = 0;

@@ -17,7 +17,7 @@ class DrawingJpegFile {
   static DrawingImagePixels decode(const std::string& bytes, const std::string& name);
   // Creates or replaces `filename` at `quality` (1 to 100; colour at full resolution from 90,
   // halved both ways below); true when the whole file was written and closed. False, and no
-  // file, for a view without pixels, one beyond JPEG's 65,535 pixels a side, or a quality
+  // file, for a view without pixels, one beyond JPEG's 65,500 pixels a side, or a quality
   // outside 1 to 100.
   static bool save(const DrawingPixelReadView& frame, const std::string& filename, int quality);
 };
