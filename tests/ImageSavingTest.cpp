@@ -235,8 +235,8 @@ std::vector<uint32_t> shadedPicture(size_t width, size_t height) {
   std::vector<uint32_t> pixels(width * height);
   for (size_t y = 0; y < height; ++y) {
     for (size_t x = 0; x < width; ++x) {
-      const double dx = static_cast<double>(x) - width / 2.0,
-                   dy = static_cast<double>(y) - height / 3.0;
+      const double dx = static_cast<double>(x) - static_cast<double>(width) / 2,
+                   dy = static_cast<double>(y) - static_cast<double>(height) / 3;
       const bool disc = dx * dx + dy * dy < static_cast<double>(height * height) / 16;
       const auto red = static_cast<uint32_t>(disc ? 230 : 40 + 180 * x / width);
       const auto green = static_cast<uint32_t>(disc ? 60 : 30 + 200 * y / height);

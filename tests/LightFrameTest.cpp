@@ -182,7 +182,8 @@ TEST(LightFrame, APartResolvesIntoTheSameRectangleOnly) {
   DrawingLightFrame light(kWidth, kHeight);
   for (size_t y = 0; y < kHeight; ++y) {
     for (size_t x = 0; x < kWidth; ++x) {
-      light.addSample(x, y, glm::vec3(0.1f * x, 0.2f * y, 0.05f * (x + y)));
+      const auto fx = static_cast<float>(x), fy = static_cast<float>(y);
+      light.addSample(x, y, glm::vec3(0.1f * fx, 0.2f * fy, 0.05f * (fx + fy)));
     }
   }
   DrawingLightFrame::Resolve gamma;
