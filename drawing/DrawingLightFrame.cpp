@@ -155,7 +155,7 @@ void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::R
                        uint32_t* pixels) {
   using Curve = DrawingLightFrame::ToneCurve;
   const bool gamma = options.display == DrawingLightFrame::DisplayCurve::gamma;
-  const double inverseGamma = 1.0 / static_cast<double>(options.gamma);
+  const double inverseGamma = 1.0 / options.gamma;
   for (size_t i = 0; i < count; ++i) {
     const Sum& sum = sums[i];
     const double scale = sum.weight > 0 ? static_cast<double>(options.exposure) / sum.weight : 0.0;
@@ -216,6 +216,17 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light, fl
   if (counts[i] != UINT32_MAX) ++counts[i];
 }
 
+void DrawingLightFrame::addSample(size_t x, size_t y, const glm::dvec3& light, double weight) {
+  if (x >= width_ || y >= height_) return;
+  const size_t i = y * width_ + x;
+  Sum& sum = sums[i];
+  sum.red += light.r * weight;
+  sum.green += light.g * weight;
+  sum.blue += light.b * weight;
+  sum.weight += weight;
+  if (counts[i] != UINT32_MAX) ++counts[i];
+}
+
 void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
   if (x >= width_ || y >= height_) return;
   const size_t i = y * width_ + x;
@@ -230,6 +241,18 @@ glm::vec3 DrawingLightFrame::mean(size_t x, size_t y) const {
   return glm::vec3(static_cast<float>(sum.red / sum.weight),
                    static_cast<float>(sum.green / sum.weight),
                    static_cast<float>(sum.blue / sum.weight));
+}
+
+glm::dvec3 DrawingLightFrame::preciseMean(size_t x, size_t y) const {
+  const Sum pixel = sum(x, y);
+  if (!(pixel.weight > 0)) return glm::dvec3(0.0);
+  return glm::dvec3(pixel.red / pixel.weight, pixel.green / pixel.weight,
+                    pixel.blue / pixel.weight);
+}
+
+DrawingLightFrame::Sum DrawingLightFrame::sum(size_t x, size_t y) const {
+  if (x >= width_ || y >= height_) return Sum();
+  return sums[y * width_ + x];
 }
 
 uint32_t DrawingLightFrame::samples(size_t x, size_t y) const {

@@ -35,9 +35,9 @@ class DrawingLightFrame {
     float exposure = 1.0f;  // the mean is multiplied by this before the tone curve
     ToneCurve curve = ToneCurve::clamp;
     DisplayCurve display = DisplayCurve::srgb;
-    // For DisplayCurve::gamma; resolving with a gamma that is not a finite number above 0 throws
-    // std::invalid_argument.
-    float gamma = 2.2f;
+    // For DisplayCurve::gamma, in double precision (as tracers write 1 / 2.2); resolving with a
+    // gamma that is not a finite number above 0 throws std::invalid_argument.
+    double gamma = 2.2;
   };
 
   // A pixel's weighted red, green and blue sums and the sum of the weights, as the frame keeps
@@ -61,11 +61,18 @@ class DrawingLightFrame {
   // samples averaged): the mean is the weighted sum over the sum of the weights. Clamp a sample
   // first to average clamped values: addSample(x, y, glm::clamp(v, 0.0f, 1.0f), 0.25f).
   void addSample(size_t x, size_t y, const glm::vec3& light, float weight);
+  // Double-precision light and weight, for tracers that compute in double: each sum grows by
+  // light × weight, so a tracer's own sums made in the same order are these, bit for bit.
+  void addSample(size_t x, size_t y, const glm::dvec3& light, double weight = 1.0);
   // Makes `light` the pixel's only sample (as the readers do).
   void setPixel(size_t x, size_t y, const glm::vec3& light);
   // The mean of the pixel's samples: black while the sum of its weights is not above 0, or out
   // of range.
   glm::vec3 mean(size_t x, size_t y) const;
+  // The same in double precision: each weighted sum over the sum of the weights.
+  glm::dvec3 preciseMean(size_t x, size_t y) const;
+  // The pixel's sums as the frame keeps them (all 0 out of range).
+  Sum sum(size_t x, size_t y) const;
   // How many samples the pixel holds (0 out of range), whatever their weights, up to 4294967295.
   uint32_t samples(size_t x, size_t y) const;
   // Removes every sample, as when the camera moves.

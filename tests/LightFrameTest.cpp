@@ -253,6 +253,81 @@ TEST(LightFrame, WeightedClampedSamplesAndAGammaGiveATracersSumsAndPicture) {
   EXPECT_EQ(zero.samples(0, 0), 1u);
 }
 
+// A tracer that computes in double and sums `c × w` into its own pixels: the frame's sums are its
+// sums, bit for bit, over a thousand samples of every magnitude with weights that are not exact
+// in binary; the mean in double is the sum over the weights, and the float mean its rounding.
+TEST(LightFrame, DoubleSamplesSumAsTheTracerDoesBitForBit) {
+  std::mt19937_64 random(36);
+  std::uniform_real_distribution<double> mantissa(0.0, 1.0);
+  std::uniform_int_distribution<int> exponent(-30, 10);
+  DrawingLightFrame light(3, 2);
+  for (size_t x = 0; x < 3; ++x) {
+    for (size_t y = 0; y < 2; ++y) {
+      const double weight = x == 0 ? 1.0 : x == 1 ? 1.0 / 3 : 0.1;
+      DrawingLightFrame::Sum own;
+      for (int i = 0; i < 1000; ++i) {
+        const glm::dvec3 c(std::ldexp(mantissa(random), exponent(random)),
+                           std::ldexp(mantissa(random), exponent(random)), mantissa(random));
+        if (x == 0) {
+          light.addSample(x, y, c);  // weight 1
+        } else {
+          light.addSample(x, y, c, weight);
+        }
+        own.red += c.r * weight;
+        own.green += c.g * weight;
+        own.blue += c.b * weight;
+        own.weight += weight;
+      }
+      const DrawingLightFrame::Sum kept = light.sum(x, y);
+      EXPECT_EQ(kept.red, own.red) << x << "," << y;
+      EXPECT_EQ(kept.green, own.green);
+      EXPECT_EQ(kept.blue, own.blue);
+      EXPECT_EQ(kept.weight, own.weight);
+      EXPECT_EQ(light.samples(x, y), 1000u);
+      const glm::dvec3 mean = light.preciseMean(x, y);
+      EXPECT_EQ(mean.r, own.red / own.weight);
+      EXPECT_EQ(mean.b, own.blue / own.weight);
+      EXPECT_EQ(light.mean(x, y).g, static_cast<float>(own.green / own.weight));
+    }
+  }
+  EXPECT_EQ(light.sum(3, 0).weight, 0.0);  // outside: nothing, and nothing added
+  light.addSample(3, 0, glm::dvec3(1.0));
+  EXPECT_EQ(light.preciseMean(0, 2), glm::dvec3(0.0));
+  DrawingLightFrame none(1, 1);
+  none.addSample(0, 0, glm::dvec3(5.0), 0.0);
+  EXPECT_EQ(none.preciseMean(0, 0), glm::dvec3(0.0));  // weights not above 0: black
+}
+
+// A gamma given in double is used in double: at every code's edge (where
+// int(pow(v, 1 / 2.2) × 255 + 0.5) changes) and its neighbours in double precision, the picture
+// is exactly that formula's.
+TEST(LightFrame, ADoubleGammaIsTheTracersFormulaAtEveryCodeEdge) {
+  std::vector<double> values;
+  for (int code = 1; code < 256; ++code) {
+    const double edge = std::pow((code - 0.5) / 255, 2.2);
+    double below = edge, above = edge;
+    for (int step = 0; step < 3; ++step) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, 1.0);
+      values.push_back(below);
+      values.push_back(above);
+    }
+    values.push_back(edge);
+  }
+  DrawingLightFrame light(static_cast<int>(values.size()), 1);
+  for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
+  DrawingLightFrame::Resolve options;
+  options.display = DrawingLightFrame::DisplayCurve::gamma;
+  options.gamma = 2.2;
+  const DrawingFrame picture = light.resolve(options);
+  size_t differing = 0;
+  for (size_t x = 0; x < values.size(); ++x) {
+    const auto code = static_cast<uint32_t>(std::pow(values[x], 1 / 2.2) * 255 + 0.5);
+    if ((picture.pixelBuffer[x] & 0xFF) != code) ++differing;
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 TEST(LightFrame, MeansAndCountsStayExactPastMillionsOfSamples) {
   DrawingLightFrame light(2, 1);
   // 0.1 added 3,000,000 times: a float sum drifts by percents; the mean stays 0.1f.
