@@ -290,9 +290,13 @@ TEST(LightFrame, DoubleSamplesSumAsTheTracerDoesBitForBit) {
       EXPECT_EQ(light.mean(x, y).g, static_cast<float>(own.green / own.weight));
     }
   }
-  EXPECT_EQ(light.sum(3, 0).weight, 0.0);  // outside: nothing, and nothing added
-  light.addSample(3, 0, glm::dvec3(1.0));
+  // Outside: nothing to read, and a sample there lands nowhere (not in the next row's first pixel).
+  EXPECT_EQ(light.sum(3, 0).weight, 0.0);
   EXPECT_EQ(light.preciseMean(0, 2), glm::dvec3(0.0));
+  const double before = light.sum(0, 1).red;
+  light.addSample(3, 0, glm::dvec3(1.0));
+  EXPECT_EQ(light.sum(0, 1).red, before);
+  EXPECT_EQ(light.samples(0, 1), 1000u);
   DrawingLightFrame none(1, 1);
   none.addSample(0, 0, glm::dvec3(5.0), 0.0);
   EXPECT_EQ(none.preciseMean(0, 0), glm::dvec3(0.0));  // weights not above 0: black
