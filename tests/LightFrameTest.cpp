@@ -326,6 +326,8 @@ TEST(LightFrame, ADoubleGammaIsTheTracersFormulaAtEveryCodeEdge) {
   const DrawingFrame picture = light.resolve(options);
   size_t differing = 0;
   for (size_t x = 0; x < values.size(); ++x) {
+    // The tracer's own rounding, halves up, on purpose.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     const auto code = static_cast<uint32_t>(std::pow(values[x], 1 / 2.2) * 255 + 0.5);
     if ((picture.pixelBuffer[x] & 0xFF) != code) ++differing;
   }
