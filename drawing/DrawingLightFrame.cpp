@@ -150,12 +150,14 @@ void resolveWith(const Sum* sums, size_t count, float exposure, uint32_t* pixels
 #define DRAWING_CURVE(name) name##Curve
 #endif
 
-// The gamma and linear display curves, in double precision throughout.
+// Every mapping but the default sRGB one, in double precision throughout.
 void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::Resolve& options,
                        uint32_t* pixels) {
   using Curve = DrawingLightFrame::ToneCurve;
-  const bool gamma = options.display == DrawingLightFrame::DisplayCurve::gamma;
+  using Display = DrawingLightFrame::DisplayCurve;
   const double inverseGamma = 1.0 / options.gamma;
+  const bool squareRoot = options.display == Display::gamma && options.gamma == 2.0;
+  const bool down = options.rounding == DrawingLightFrame::Rounding::down;
   for (size_t i = 0; i < count; ++i) {
     const Sum& sum = sums[i];
     const double scale = sum.weight > 0 ? static_cast<double>(options.exposure) / sum.weight : 0.0;
@@ -174,12 +176,52 @@ void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::R
           v = std::min(v, 1.0);
           break;
       }
-      if (gamma) v = std::pow(v, inverseGamma);
-      // The rounding tracers write their pictures with (halves up), on purpose.
-      pixel |= static_cast<uint32_t>(v * 255 + 0.5)  // NOLINT(bugprone-incorrect-roundings)
-               << shift;
+      switch (options.display) {
+        case Display::gamma:
+          v = squareRoot ? std::sqrt(v) : std::pow(v, inverseGamma);
+          break;
+        case Display::srgb:
+          v = srgbCurve(v);
+          break;
+        case Display::custom:
+          v = options.custom(v);
+          break;
+        case Display::linear:
+          break;
+      }
+      // NaN from a custom curve counts as low.
+      v = v > options.low ? std::min(v, options.high) : options.low;
+      // The roundings tracers write their pictures with, on purpose (halves up, or down).
+      const double scaled =
+          v * options.scale + (down ? 0.0 : 0.5);  // NOLINT(bugprone-incorrect-roundings)
+      const double code = scaled > 0 ? std::min(scaled, 255.0) : 0.0;
+      pixel |= static_cast<uint32_t>(code) << shift;
     }
     pixels[i] = pixel;
+  }
+}
+
+// Whether the options ask for the default mapping (sRGB, round(255 × v) over 0–1).
+bool defaultMapping(const DrawingLightFrame::Resolve& options) {
+  return options.display == DrawingLightFrame::DisplayCurve::srgb && options.scale == 255 &&
+         options.rounding == DrawingLightFrame::Rounding::nearest && options.low == 0 &&
+         options.high == 1;
+}
+
+// Throws std::invalid_argument for options that state no mapping.
+void checkMapping(const DrawingLightFrame::Resolve& options) {
+  using Display = DrawingLightFrame::DisplayCurve;
+  if (options.display == Display::gamma && !(options.gamma > 0 && std::isfinite(options.gamma))) {
+    throw std::invalid_argument("DrawingLightFrame: a display gamma must be a number above 0");
+  }
+  if (!(options.scale > 0 && std::isfinite(options.scale))) {
+    throw std::invalid_argument("DrawingLightFrame: a display scale must be a number above 0");
+  }
+  if (!(std::isfinite(options.low) && std::isfinite(options.high) && options.low <= options.high)) {
+    throw std::invalid_argument("DrawingLightFrame: a display range must be finite, low <= high");
+  }
+  if (options.display == Display::custom && !options.custom) {
+    throw std::invalid_argument("DrawingLightFrame: a custom display curve needs its function");
   }
 }
 
@@ -286,13 +328,8 @@ uint8_t DrawingLightFrame::encodeSrgb(float linear) {
 void DrawingLightFrame::resolvePixels(size_t first, size_t count, uint32_t* pixels,
                                       const Resolve& options) const {
   const Sum* from = sums.data() + first;
-  if (options.display != DisplayCurve::srgb) {
-    if (options.display == DisplayCurve::gamma &&
-        !(options.gamma > 0 && std::isfinite(options.gamma))) {
-      throw std::invalid_argument("DrawingLightFrame: a display gamma must be a number above 0");
-    }
-    return resolveForDisplay(from, count, options, pixels);
-  }
+  checkMapping(options);
+  if (!defaultMapping(options)) return resolveForDisplay(from, count, options, pixels);
   switch (options.curve) {
     case ToneCurve::reinhard:
       return resolveWith<DRAWING_CURVE(reinhard)>(from, count, options.exposure, pixels);

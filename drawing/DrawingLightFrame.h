@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,16 +29,33 @@ class DrawingLightFrame {
   };
   enum class DisplayCurve {
     srgb,    // the exact sRGB transfer curve
-    gamma,   // v^(1 / gamma), as many renderers write their pictures
+    gamma,   // v^(1 / gamma) (gamma 2 is std::sqrt), as many renderers write their pictures
     linear,  // the values themselves
+    custom,  // Resolve::custom, the caller's own function of a double
   };
+  // How a displayed value becomes its code, once scaled: to the nearest (halves up: + 0.5, then
+  // truncated) or down (truncated).
+  enum class Rounding { nearest, down };
+  // The mapping from a pixel's mean to its 8-bit codes: mean × exposure, the tone curve, the
+  // display curve, then clamped to [low, high], times scale, rounded, and at most 255. The
+  // defaults are the exact sRGB curve and round(255 × v). Every choice but those defaults is
+  // worked out in double precision, as a tracer's own output loop does: a loop that writes
+  // int(pow(clamp(c), 1 / 2.2) × 255 + 0.5) is display gamma, gamma 2.2; one that writes
+  // int(256 × clamp(sqrt(c), 0, 0.999)) is gamma 2, high 0.999, scale 256, Rounding::down.
   struct Resolve {
     float exposure = 1.0f;  // the mean is multiplied by this before the tone curve
     ToneCurve curve = ToneCurve::clamp;
     DisplayCurve display = DisplayCurve::srgb;
-    // For DisplayCurve::gamma, in double precision (as tracers write 1 / 2.2); resolving with a
-    // gamma that is not a finite number above 0 throws std::invalid_argument.
+    // For DisplayCurve::gamma, in double precision (as tracers write 1 / 2.2).
     double gamma = 2.2;
+    double scale = 255;  // the code of a displayed 1
+    Rounding rounding = Rounding::nearest;
+    double low = 0;  // displayed values are clamped to [low, high] before scaling
+    double high = 1;
+    // For DisplayCurve::custom: called once a channel with the tone-mapped value (0 or more).
+    std::function<double(double)> custom = nullptr;
+    // Resolving throws std::invalid_argument for a gamma or scale that is not a finite number
+    // above 0, a range that is not finite with low ≤ high, or a custom curve without a function.
   };
 
   // A pixel's weighted red, green and blue sums and the sum of the weights, as the frame keeps

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -302,36 +303,117 @@ TEST(LightFrame, DoubleSamplesSumAsTheTracerDoesBitForBit) {
   EXPECT_EQ(none.preciseMean(0, 0), glm::dvec3(0.0));  // weights not above 0: black
 }
 
-// A gamma given in double is used in double: at every code's edge (where
-// int(pow(v, 1 / 2.2) × 255 + 0.5) changes) and its neighbours in double precision, the picture
-// is exactly that formula's.
-TEST(LightFrame, ADoubleGammaIsTheTracersFormulaAtEveryCodeEdge) {
-  std::vector<double> values;
-  for (int code = 1; code < 256; ++code) {
-    const double edge = std::pow((code - 0.5) / 255, 2.2);
-    double below = edge, above = edge;
-    for (int step = 0; step < 3; ++step) {
-      below = std::nextafter(below, 0.0);
-      above = std::nextafter(above, 1.0);
+// Two tracers' own output loops, reproduced by a stated mapping: at every value where the loop's
+// code changes, its three neighbours either side in double precision, values past the clamps and
+// zero, the picture is exactly the loop's. smallpt writes int(pow(clamp(c), 1 / 2.2) × 255 + .5);
+// "Ray Tracing in One Weekend" writes int(256 × clamp(sqrt(c), 0, 0.999)), with its square root
+// as gamma 2 or as the caller's own curve.
+TEST(LightFrame, AStatedMappingIsATracersOutputLoopAtEveryCodeEdge) {
+  using Resolve = DrawingLightFrame::Resolve;
+  Resolve smallpt;
+  smallpt.display = DrawingLightFrame::DisplayCurve::gamma;
+  smallpt.gamma = 2.2;
+  Resolve weekend;
+  weekend.display = DrawingLightFrame::DisplayCurve::gamma;
+  weekend.gamma = 2.0;
+  weekend.high = 0.999;
+  weekend.scale = 256;
+  weekend.rounding = DrawingLightFrame::Rounding::down;
+  Resolve weekendOwnCurve = weekend;
+  weekendOwnCurve.display = DrawingLightFrame::DisplayCurve::custom;
+  weekendOwnCurve.custom = [](double v) { return std::sqrt(v); };
+  struct Program {
+    const char* name;
+    Resolve mapping;
+    uint32_t (*loop)(double);
+    double (*edge)(int code);  // the least value the loop writes `code` for, nearly
+  };
+  const Program programs[] = {
+      {"smallpt", smallpt,
+       [](double c) {
+         const double clamped = c < 0 ? 0 : c > 1 ? 1 : c;
+         // NOLINTNEXTLINE(bugprone-incorrect-roundings): the loop's own rounding
+         return static_cast<uint32_t>(std::pow(clamped, 1 / 2.2) * 255 + .5);
+       },
+       [](int code) { return std::pow((code - 0.5) / 255, 2.2); }},
+      {"weekend, gamma 2", weekend,
+       [](double c) {
+         const double shown = std::clamp(std::sqrt(c), 0.0, 0.999);
+         return static_cast<uint32_t>(256 * shown);
+       },
+       [](int code) { return (code / 256.0) * (code / 256.0); }},
+      {"weekend, its own square root", weekendOwnCurve,
+       [](double c) { return static_cast<uint32_t>(256 * std::clamp(std::sqrt(c), 0.0, 0.999)); },
+       [](int code) { return (code / 256.0) * (code / 256.0); }},
+  };
+  for (const Program& program : programs) {
+    SCOPED_TRACE(program.name);
+    std::vector<double> values = {0.0, 0.999 * 0.999, 1.0, 1.5, 4.0, 1e30};
+    for (int code = 1; code < 256; ++code) {
+      double below = program.edge(code), above = below;
       values.push_back(below);
-      values.push_back(above);
+      for (int step = 0; step < 3; ++step) {
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, 2.0);
+        values.push_back(below);
+        values.push_back(above);
+      }
     }
-    values.push_back(edge);
+    DrawingLightFrame light(static_cast<int>(values.size()), 1);
+    for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
+    const DrawingFrame picture = light.resolve(program.mapping);
+    size_t differing = 0;
+    for (size_t x = 0; x < values.size(); ++x) {
+      const uint32_t shown = picture.pixelBuffer[x];
+      const uint32_t code = program.loop(values[x]);
+      if ((shown & 0xFF) != code || (shown >> 8 & 0xFF) != code || (shown >> 16 & 0xFF) != code) {
+        ++differing;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << "of " << values.size();
   }
-  DrawingLightFrame light(static_cast<int>(values.size()), 1);
-  for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
-  DrawingLightFrame::Resolve options;
-  options.display = DrawingLightFrame::DisplayCurve::gamma;
-  options.gamma = 2.2;
-  const DrawingFrame picture = light.resolve(options);
-  size_t differing = 0;
-  for (size_t x = 0; x < values.size(); ++x) {
-    // The tracer's own rounding, halves up, on purpose.
-    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
-    const auto code = static_cast<uint32_t>(std::pow(values[x], 1 / 2.2) * 255 + 0.5);
-    if ((picture.pixelBuffer[x] & 0xFF) != code) ++differing;
+}
+
+// Options that state no mapping are refused, whatever the display curve.
+TEST(LightFrame, AMappingThatStatesNothingIsRefused) {
+  DrawingLightFrame light(1, 1);
+  using Resolve = DrawingLightFrame::Resolve;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  std::vector<std::pair<std::string, Resolve>> cases;
+  for (const double scale : {0.0, -255.0, nan, infinity}) {
+    Resolve r;
+    r.scale = scale;
+    cases.emplace_back("scale " + std::to_string(scale), r);
   }
-  EXPECT_EQ(differing, 0u);
+  for (const auto& [low, high] :
+       {std::pair{0.5, 0.4}, {nan, 1.0}, {0.0, infinity}, {-infinity, 1.0}}) {
+    Resolve r;
+    r.display = DrawingLightFrame::DisplayCurve::linear;
+    r.low = low;
+    r.high = high;
+    cases.emplace_back("range " + std::to_string(low) + " " + std::to_string(high), r);
+  }
+  Resolve noFunction;
+  noFunction.display = DrawingLightFrame::DisplayCurve::custom;
+  cases.emplace_back("a custom curve without its function", noFunction);
+  for (const auto& [what, options] : cases) {
+    EXPECT_THROW(light.resolve(options), std::invalid_argument) << what;
+  }
+  // A custom curve's NaN is shown as the range's low end; a displayed value past it, as its high.
+  Resolve wild;
+  wild.display = DrawingLightFrame::DisplayCurve::custom;
+  wild.custom = [](double v) { return v > 0.5 ? 7.0 : std::nan(""); };
+  wild.low = 0.2;
+  light.setPixel(0, 0, glm::vec3(0.25f, 0.75f, 0.0f));
+  EXPECT_EQ(light.resolve(wild).pixelBuffer[0], 0xFF33FF33u);  // 0.2 × 255 + 0.5 = 51
+  // The default sRGB mapping asked for with another scale is the same curve, in double.
+  Resolve srgb256;
+  srgb256.scale = 256;
+  srgb256.rounding = DrawingLightFrame::Rounding::down;
+  light.setPixel(0, 0, glm::vec3(0.5f));
+  const double shown = 1.055 * std::pow(0.5, 1 / 2.4) - 0.055;
+  EXPECT_EQ(light.resolve(srgb256).pixelBuffer[0] & 0xFF, static_cast<uint32_t>(256 * shown));
 }
 
 TEST(LightFrame, MeansAndCountsStayExactPastMillionsOfSamples) {
