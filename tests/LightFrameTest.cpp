@@ -407,6 +407,11 @@ TEST(LightFrame, AMappingThatStatesNothingIsRefused) {
   wild.low = 0.2;
   light.setPixel(0, 0, glm::vec3(0.25f, 0.75f, 0.0f));
   EXPECT_EQ(light.resolve(wild).pixelBuffer[0], 0xFF33FF33u);  // 0.2 × 255 + 0.5 = 51
+  // A range of one value is a range: every code is that value's.
+  Resolve flat;
+  flat.display = DrawingLightFrame::DisplayCurve::linear;
+  flat.low = flat.high = 0.5;
+  EXPECT_EQ(light.resolve(flat).pixelBuffer[0], 0xFF808080u);
   // The default sRGB mapping asked for with another scale is the same curve, in double.
   Resolve srgb256;
   srgb256.scale = 256;
