@@ -37,6 +37,7 @@
 #include "DrawingFrameClock.h"
 #include "DrawingScaledWindow.h"
 #include "DrawingWindow.h"
+#include "RatioReporter.h"
 #include "WaylandShmWindow.h"
 
 extern char** environ;
@@ -497,34 +498,14 @@ void renderFrame_1080p_steps(benchmark::State& state) {
 }
 BENCHMARK(renderFrame_1080p_steps)->UseManualTime();
 
-// Keeps every repetition's time per iteration and prints, after the run, the median of each and
-// each path's ratio to its limit (the sum of the limit's parts' medians).
-class MedianReporter : public benchmark::ConsoleReporter {
+// The shared reporter's medians, and after the run each path's ratio to its limit (the sum of
+// the limit's parts' medians).
+class MedianReporter : public RatioReporter {
  public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    std::vector<Run> shown;
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
-    }
-    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
-      seconds_[run.run_name.function_name].push_back(run.real_accumulated_time /
-                                                     static_cast<double>(run.iterations));
-    }
-  }
+  MedianReporter() : RatioReporter({}) {}
 
-  double median(const std::string& name) const {
-    const auto found = seconds_.find(name);
-    if (found == seconds_.end()) return 0;
-    std::vector<double> values = found->second;
-    std::sort(values.begin(), values.end());
-    const size_t middle = values.size() / 2;
-    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-  }
-
-  void printRatios(const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
-                   const std::vector<std::string>& limit, const std::string& title) const {
+  void printAgainstLimit(const std::vector<std::pair<std::string, std::vector<std::string>>>& rows,
+                         const std::vector<std::string>& limit, const std::string& title) const {
     double limitSeconds = 0;
     for (const std::string& part : limit) limitSeconds += median(part);
     std::cout << "\n"
@@ -539,9 +520,6 @@ class MedianReporter : public benchmark::ConsoleReporter {
                 << std::setprecision(2) << seconds / limitSeconds << " x\n";
     }
   }
-
- private:
-  std::map<std::string, std::vector<double>> seconds_;
 };
 
 double medianOf(std::vector<double> values) {
@@ -661,7 +639,7 @@ int main(int argc, char** argv) {
 
   std::cout << "\nmedians of the repetitions, against the limit";
   if (wayland) {
-    reporter.printRatios(
+    reporter.printAgainstLimit(
         {
             {"wl_shm client: attach, damage, commit, round trip", {"WlShm_1080p"}},
             {"SDL window surface: memcpy + update (SDL's OpenGL texture)",
@@ -670,13 +648,14 @@ int main(int argc, char** argv) {
             {"renderFrame's four calls, one by one", {"renderFrame_1080p_steps"}},
         },
         {"Memcpy_1080p", "WlShm_1080p"}, "1920x1080 limit (memcpy + the wl_shm client)");
-    reporter.printRatios({{"scaled renderFrame (goal <= 2 x)", {"scaledRenderFrame_480x270x4"}}},
-                         {"ScalingCopy_480x270x4", "WlShm_1080p"},
-                         "480x270 at 4x limit (scaling copy + the wl_shm client)");
+    reporter.printAgainstLimit(
+        {{"scaled renderFrame (goal <= 2 x)", {"scaledRenderFrame_480x270x4"}}},
+        {"ScalingCopy_480x270x4", "WlShm_1080p"},
+        "480x270 at 4x limit (scaling copy + the wl_shm client)");
     benchmark::Shutdown();
     return 0;
   }
-  reporter.printRatios(
+  reporter.printAgainstLimit(
       {
           {"XShmPutImage + XSync", {"XShmPutImage_1080p"}},
           {"XPutImage + XSync (no shared memory)", {"XPutImage_1080p"}},
@@ -688,7 +667,7 @@ int main(int argc, char** argv) {
           {"renderFrame's four calls, one by one", {"renderFrame_1080p_steps"}},
       },
       {"Memcpy_1080p", "XShmPutImage_1080p"}, "1920x1080 limit (memcpy + XShmPutImage)");
-  reporter.printRatios(
+  reporter.printAgainstLimit(
       {
           {"scaled renderFrame (goal <= 2 x)", {"scaledRenderFrame_480x270x4"}},
           {"scaled renderFrame through SDL's OpenGL texture framebuffer",

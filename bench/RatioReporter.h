@@ -1,12 +1,14 @@
 #pragma once
 
 // A console reporter for Google Benchmark that also keeps each benchmark's fastest time per
-// iteration over its repetitions, and prints a table of ratios (a subject over its baseline)
-// after the run. On a shared machine the fastest repetition is the one least disturbed by other
-// work, so it is the steadiest estimate of what the code itself costs.
+// iteration over its repetitions (and every repetition, for medians), and prints a table of
+// ratios (a subject over its baseline) after the run. On a shared machine the fastest repetition is
+// the one least disturbed by other work, so it is the steadiest estimate of what the code itself
+// costs.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <iomanip>
 #include <iostream>
 #include <map>
@@ -38,7 +40,19 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const std::string name = run.run_name.function_name;
       const auto known = seconds_.find(name);
       if (known == seconds_.end() || seconds < known->second) seconds_[name] = seconds;
+      repetitions_[name].push_back(seconds);
     }
+  }
+
+  // The median of a benchmark's repetitions (its time per iteration in seconds; 0 when it did not
+  // run), for programs that report the middle run rather than the fastest.
+  double median(const std::string& name) const {
+    const auto found = repetitions_.find(name);
+    if (found == repetitions_.end() || found->second.empty()) return 0;
+    std::vector<double> values = found->second;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
   }
 
   void printRatios() const {
@@ -60,4 +74,5 @@ class RatioReporter : public benchmark::ConsoleReporter {
  private:
   std::vector<Row> rows_;
   std::map<std::string, double> seconds_;
+  std::map<std::string, std::vector<double>> repetitions_;
 };
