@@ -137,11 +137,13 @@ std::array<int64_t, 4> noSteps() {
 
 // Presents and pumps SDL's events until the window has been shown or exposed: the sign that it
 // is on the screen (SDL's Wayland driver sends no exposure; a Wayland window appears once it has
-// shown a frame).
+// shown a frame). A window that never shows in two minutes (no display server left) ends the
+// worker, so that none outlives its run.
 template <typename Present>
 void waitUntilExposed(Present present) {
+  const auto deadline = Clock::now() + std::chrono::minutes(2);
   SDL_Event event;
-  for (;;) {
+  while (Clock::now() < deadline) {
     present();
     if (SDL_WaitEventTimeout(&event, 100) != 0 && event.type == SDL_WINDOWEVENT &&
         (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
@@ -149,6 +151,8 @@ void waitUntilExposed(Present present) {
       return;
     }
   }
+  std::cerr << "the window never showed\n";
+  std::exit(1);
 }
 
 // The limit: an Xlib window and the frame in shared memory, put with XShmPutImage (or, without
