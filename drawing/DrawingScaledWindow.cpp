@@ -115,7 +115,13 @@ void DrawingScaledWindow::showFrame() {
   // the screen: so the frame is enlarged straight into it, block by block, where SDL's logical
   // size places it (centred, the bars black), and presented. One pass over the window's pixels:
   // the display server's copy is the only other.
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  // Only on the drivers this is measured and tested on; elsewhere (Windows, the browser) the
+  // frame goes through the texture as it always has.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const bool direct = driver != nullptr &&
+                      (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0 ||
+                       std::strcmp(driver, "offscreen") == 0);
+  SDL_Surface* surface = direct ? SDL_GetWindowSurface(window) : nullptr;
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const uint32_t mask = surface != nullptr ? directMask(surface->format->format) : 0;
   const int left = surface != nullptr ? (surface->w - w * shownScale) / 2 : -1;
