@@ -87,6 +87,12 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
   if (texture == nullptr) printMessageAndQuit("Could not allocate texture: ", SDL_GetError());
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  // Straight into the window's surface only on the drivers this is measured and tested on;
+  // elsewhere (Windows, the browser) the frame goes through the texture as it always has.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  directToSurface = driver != nullptr &&
+                    (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0 ||
+                     std::strcmp(driver, "offscreen") == 0);
   SDL_ShowWindow(window);
 }
 
@@ -115,13 +121,7 @@ void DrawingScaledWindow::showFrame() {
   // the screen: so the frame is enlarged straight into it, block by block, where SDL's logical
   // size places it (centred, the bars black), and presented. One pass over the window's pixels:
   // the display server's copy is the only other.
-  // Only on the drivers this is measured and tested on; elsewhere (Windows, the browser) the
-  // frame goes through the texture as it always has.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  const bool direct = driver != nullptr &&
-                      (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0 ||
-                       std::strcmp(driver, "offscreen") == 0);
-  SDL_Surface* surface = direct ? SDL_GetWindowSurface(window) : nullptr;
+  SDL_Surface* surface = directToSurface ? SDL_GetWindowSurface(window) : nullptr;
   const int w = static_cast<int>(width), h = static_cast<int>(height);
   const uint32_t mask = surface != nullptr ? directMask(surface->format->format) : 0;
   const int left = surface != nullptr ? (surface->w - w * shownScale) / 2 : -1;

@@ -33,6 +33,8 @@ class DrawingScaledWindow : public DrawingWindow {
   void showThroughTexture(int shownScale);
 
   int openedScale = 1;
+  // Whether the frame is enlarged straight into the window's surface (decided as it opens).
+  bool directToSurface = false;
   // The frame enlarged to the scale it is shown at, made again when that scale changes.
   SDL_Texture* scaledTexture = nullptr;
   int scaledTextureScale = 1;
