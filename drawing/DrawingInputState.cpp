@@ -27,6 +27,9 @@ DrawingInputState::DrawingInputState(DrawingWindow& window) : window_(&window) {
   int x = 0, y = 0;
   SDL_GetMouseState(&x, &y);
   placeMouse(x, y);
+  pathStart_ = {mouseX_, mouseY_, 0};
+  for (SDL_Point& at : pressedAt_) at = {mouseX_, mouseY_};
+  for (SDL_Point& at : releasedAt_) at = {mouseX_, mouseY_};
 }
 
 void DrawingInputState::update() {
@@ -37,6 +40,8 @@ void DrawingInputState::update() {
   keysRepeated_.clear();
   buttonsPressed_.reset();
   buttonsReleased_.reset();
+  if (!path_.empty()) pathStart_ = path_.back();
+  path_.clear();
   motionX_ = motionY_ = 0;
   wheelX_ = wheelY_ = 0;
   text_.clear();
@@ -90,18 +95,23 @@ void DrawingInputState::take(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       motionX_ += event.motion.xrel;
       motionY_ += event.motion.yrel;
+      step(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       const int button = event.button.button;
       if (button <= 0 || button >= kButtons) break;
+      const SDL_Point at = framePoint(event.button.x, event.button.y);
       if (event.type == SDL_MOUSEBUTTONDOWN) {
         buttonsPressed_.set(button);
         buttonsHeld_.set(button);
+        pressedAt_[button] = at;
       } else {
         buttonsReleased_.set(button);
         buttonsHeld_.reset(button);
+        releasedAt_[button] = at;
       }
+      path_.push_back({at.x, at.y, heldMask()});
       break;
     }
     case SDL_MOUSEWHEEL: {
@@ -144,6 +154,57 @@ void DrawingInputState::placeMouse(int windowX, int windowY) {
   SDL_RenderWindowToLogical(window_->renderer, windowX, windowY, &x, &y);
   mouseX_ = static_cast<int>(std::floor(x));
   mouseY_ = static_cast<int>(std::floor(y));
+}
+
+SDL_Point DrawingInputState::framePoint(int x, int y) const {
+  // With a logical size, SDL's renderer has already rewritten the event's position into frame
+  // pixels; without one, it is a window position, mapped as the mouse's own is.
+  int logicalWidth = 0, logicalHeight = 0;
+  if (window_->renderer != nullptr) {
+    SDL_RenderGetLogicalSize(window_->renderer, &logicalWidth, &logicalHeight);
+  }
+  if (logicalWidth != 0 || window_->renderer == nullptr) return {x, y};
+  float frameX = 0, frameY = 0;
+  SDL_RenderWindowToLogical(window_->renderer, x, y, &frameX, &frameY);
+  return {static_cast<int>(std::floor(frameX)), static_cast<int>(std::floor(frameY))};
+}
+
+void DrawingInputState::step(int x, int y) {
+  const SDL_Point at = framePoint(x, y);
+  path_.push_back({at.x, at.y, heldMask()});
+}
+
+Uint32 DrawingInputState::heldMask() const {
+  Uint32 mask = 0;
+  for (int button = 1; button < kButtons; ++button) {
+    if (buttonsHeld_.test(static_cast<size_t>(button))) mask |= SDL_BUTTON(button);
+  }
+  return mask;
+}
+
+SDL_Point DrawingInputState::pressedAt(int button) const {
+  return button > 0 && button < kButtons ? pressedAt_[button] : SDL_Point{mouseX_, mouseY_};
+}
+
+SDL_Point DrawingInputState::releasedAt(int button) const {
+  return button > 0 && button < kButtons ? releasedAt_[button] : SDL_Point{mouseX_, mouseY_};
+}
+
+std::vector<DrawingInputState::MouseSegment> DrawingInputState::strokes(int button) const {
+  std::vector<MouseSegment> segments;
+  if (button <= 0 || button >= kButtons) return segments;
+  const Uint32 mask = SDL_BUTTON(button);
+  MouseStep before = pathStart_;
+  for (const MouseStep& now : path_) {
+    const bool moved = now.x != before.x || now.y != before.y;
+    if ((before.buttons & mask) != 0 && moved) {
+      segments.push_back({before.x, before.y, now.x, now.y});
+    } else if ((before.buttons & mask) == 0 && (now.buttons & mask) != 0) {
+      segments.push_back({now.x, now.y, now.x, now.y});
+    }
+    before = now;
+  }
+  return segments;
 }
 
 void DrawingInputState::quit() {

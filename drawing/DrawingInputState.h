@@ -56,6 +56,31 @@ class DrawingInputState {
   float wheelX() const { return wheelX_; }
   float wheelY() const { return wheelY_; }
 
+  // The mouse's way through this frame, in the order it went: a step for every motion and every
+  // button going down or up, at its position in frame pixels, with the buttons held after it
+  // (SDL_BUTTON_LMASK, ...). However a press, the moves and the release fall into frames, the
+  // steps of consecutive frames join into the path the mouse took. On a bar of a letterboxed
+  // window, a position less than one frame pixel left of or above the picture reads as column or
+  // row 0 here (SDL truncates event positions), where mouseX() and mouseY() say -1.
+  struct MouseStep {
+    int x = 0, y = 0;
+    Uint32 buttons = 0;
+  };
+  const std::vector<MouseStep>& mousePath() const { return path_; }
+  // Where `button` last went down and last came up, in frame pixels (kept across frames; where
+  // the mouse was when this state was made until the button does so).
+  SDL_Point pressedAt(int button) const;
+  SDL_Point releasedAt(int button) const;
+  // What `button` drew this frame, in order, for a program that paints with it: for a press, a
+  // segment of one point where it went down; for each step made while it was held, the segment
+  // from the step before (the previous frame's last, for the first) to this one, both ends in
+  // frame pixels. Steps that do not move give no segment. Drawing each with a line that
+  // includes both ends paints the stroke exactly, however its events fell into frames.
+  struct MouseSegment {
+    int fromX = 0, fromY = 0, toX = 0, toY = 0;
+  };
+  std::vector<MouseSegment> strokes(int button) const;
+
   // The text typed this frame, UTF-8, as the keyboard layout and input method composed it.
   const std::string& text() const { return text_; }
 
@@ -77,6 +102,9 @@ class DrawingInputState {
   static constexpr int kButtons = 8;
   void take(const SDL_Event& event);
   void placeMouse(int windowX, int windowY);
+  void step(int x, int y);
+  SDL_Point framePoint(int x, int y) const;
+  Uint32 heldMask() const;
   [[noreturn]] void quit();
 
   DrawingWindow* window_;
@@ -86,6 +114,9 @@ class DrawingInputState {
   int mouseX_ = 0, mouseY_ = 0, motionX_ = 0, motionY_ = 0;
   std::bitset<kButtons> buttonsHeld_, buttonsPressed_, buttonsReleased_;
   float wheelX_ = 0, wheelY_ = 0;
+  std::vector<MouseStep> path_;
+  MouseStep pathStart_;  // the previous frame's last step: where this frame's path begins
+  SDL_Point pressedAt_[kButtons] = {}, releasedAt_[kButtons] = {};
   std::string text_;
   bool focusGained_ = false, focusLost_ = false, hasFocus_ = false, resized_ = false;
   bool reportQuit_ = false, quitRequested_ = false;

@@ -72,6 +72,14 @@ class InputState : public ::testing::Test {
     ADD_FAILURE() << "the input never arrived";
   }
 
+  // The pointer to the window's top-left corner, that frame taken: a known start.
+  static void mouseAtStart() {
+    send({"xdotool", "mousemove", "--window", windowId, "0", "0"});
+    updateWhenQueued([](const SDL_Event& e) {
+      return e.type == SDL_MOUSEMOTION && e.motion.x == 0 && e.motion.y == 0;
+    });
+  }
+
   static std::function<bool(const SDL_Event&)> keyUp(SDL_Keycode key) {
     return [key](const SDL_Event& e) { return e.type == SDL_KEYUP && e.key.keysym.sym == key; };
   }
@@ -173,6 +181,75 @@ TEST_F(InputState, WheelStepsAndButtonsInOneFrame) {
   EXPECT_FLOAT_EQ(input->wheelX(), 0.0f);
   EXPECT_TRUE(input->buttonReleased(SDL_BUTTON_RIGHT));
   EXPECT_FALSE(input->buttonHeld(SDL_BUTTON_RIGHT));
+}
+
+// A stroke with the left button: down at window (10, 10), across to (40, 10), down to
+// (40, 61), up there, then away. At 3 × that is frame (3, 3) → (13, 3) → (13, 20). Sent as one
+// batch, as one batch per event, and split between press and release: the segments the input
+// state hands over, gathered frame by frame, are the same stroke each time, ends included.
+TEST_F(InputState, AStrokeIsExactHoweverItsEventsFallIntoFrames) {
+  using Segment = DrawingInputState::MouseSegment;
+  const std::vector<std::vector<std::string>> events = {
+      {"mousemove", "--window", windowId, "10", "10"},
+      {"mousedown", "1"},
+      {"mousemove", "--window", windowId, "40", "10"},
+      {"mousemove", "--window", windowId, "40", "61"},
+      {"mouseup", "1"},
+      {"mousemove", "--window", windowId, "100", "80"}};
+  // Which event each frame ends after, for each way of falling into frames.
+  const std::vector<std::vector<size_t>> framings = {{5}, {0, 1, 2, 3, 4, 5}, {2, 5}, {0, 3, 4, 5}};
+  const auto lastOf = [](size_t event) -> std::function<bool(const SDL_Event&)> {
+    switch (event) {
+      case 1:
+        return [](const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONDOWN; };
+      case 4:
+        return [](const SDL_Event& e) { return e.type == SDL_MOUSEBUTTONUP; };
+      default: {
+        const SDL_Point at[] = {{3, 3}, {}, {13, 3}, {13, 20}, {}, {33, 26}};
+        const SDL_Point want = at[event];
+        return [want](const SDL_Event& e) {
+          return e.type == SDL_MOUSEMOTION && e.motion.x == want.x && e.motion.y == want.y;
+        };
+      }
+    }
+  };
+  for (const std::vector<size_t>& framing : framings) {
+    mouseAtStart();
+    std::vector<Segment> stroke;
+    bool pressedSeen = false, releasedSeen = false;
+    size_t next = 0;
+    for (const size_t last : framing) {
+      std::vector<std::string> command = {"xdotool"};
+      for (; next <= last; ++next)
+        command.insert(command.end(), events[next].begin(), events[next].end());
+      send(command);
+      updateWhenQueued(lastOf(last));
+      for (const Segment& s : input->strokes(SDL_BUTTON_LEFT)) stroke.push_back(s);
+      EXPECT_TRUE(input->strokes(SDL_BUTTON_RIGHT).empty());
+      pressedSeen = pressedSeen || input->buttonPressed(SDL_BUTTON_LEFT);
+      releasedSeen = releasedSeen || input->buttonReleased(SDL_BUTTON_LEFT);
+      if (!input->mousePath().empty()) {
+        EXPECT_EQ(input->mousePath().back().buttons,
+                  input->buttonHeld(SDL_BUTTON_LEFT) ? SDL_BUTTON_LMASK : 0u);
+      }
+    }
+    const std::string how = "frames ending after events " + ::testing::PrintToString(framing);
+    ASSERT_EQ(stroke.size(), 3u) << how;
+    const Segment want[] = {{3, 3, 3, 3}, {3, 3, 13, 3}, {13, 3, 13, 20}};
+    for (size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(stroke[i].fromX, want[i].fromX) << how << ", segment " << i;
+      EXPECT_EQ(stroke[i].fromY, want[i].fromY) << how << ", segment " << i;
+      EXPECT_EQ(stroke[i].toX, want[i].toX) << how << ", segment " << i;
+      EXPECT_EQ(stroke[i].toY, want[i].toY) << how << ", segment " << i;
+    }
+    EXPECT_TRUE(pressedSeen && releasedSeen) << how;
+    EXPECT_EQ(input->pressedAt(SDL_BUTTON_LEFT).x, 3) << how;
+    EXPECT_EQ(input->pressedAt(SDL_BUTTON_LEFT).y, 3) << how;
+    EXPECT_EQ(input->releasedAt(SDL_BUTTON_LEFT).x, 13) << how;
+    EXPECT_EQ(input->releasedAt(SDL_BUTTON_LEFT).y, 20) << how;
+    EXPECT_EQ(input->mouseX(), 33) << how;
+    EXPECT_EQ(input->mouseY(), 26) << how;
+  }
 }
 
 // Moves the pointer to window position (x, y) and returns where the input state puts it.
