@@ -8,6 +8,7 @@
 
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
+#include "DrawingOutOfRange.h"
 
 DrawingFrame::DrawingFrame(int w, int h) {
   pixelBuffer.assign(DrawingImageSize::framePixelCount("DrawingFrame", w, h), 0);
@@ -29,7 +30,7 @@ void DrawingFrame::clearPixels() {
 }
 
 void DrawingFrame::reportOutOfRange(size_t x, size_t y) {
-  std::cout << x << "," << y << " not on visible screen area" << std::endl;
+  DrawingOutOfRange::report(x, y);
 }
 
 bool DrawingFrame::savePPM(const std::string& filename) const {

@@ -101,7 +101,7 @@ void DrawingInputState::take(const SDL_Event& event) {
     case SDL_MOUSEBUTTONUP: {
       const int button = event.button.button;
       if (button <= 0 || button >= kButtons) break;
-      const SDL_Point at = framePoint(event.button.x, event.button.y);
+      const SDL_Point at{event.button.x, event.button.y};
       if (event.type == SDL_MOUSEBUTTONDOWN) {
         buttonsPressed_.set(button);
         buttonsHeld_.set(button);
@@ -156,22 +156,10 @@ void DrawingInputState::placeMouse(int windowX, int windowY) {
   mouseY_ = static_cast<int>(std::floor(y));
 }
 
-SDL_Point DrawingInputState::framePoint(int x, int y) const {
-  // With a logical size, SDL's renderer has already rewritten the event's position into frame
-  // pixels; without one, it is a window position, mapped as the mouse's own is.
-  int logicalWidth = 0, logicalHeight = 0;
-  if (window_->renderer != nullptr) {
-    SDL_RenderGetLogicalSize(window_->renderer, &logicalWidth, &logicalHeight);
-  }
-  if (logicalWidth != 0 || window_->renderer == nullptr) return {x, y};
-  float frameX = 0, frameY = 0;
-  SDL_RenderWindowToLogical(window_->renderer, x, y, &frameX, &frameY);
-  return {static_cast<int>(std::floor(frameX)), static_cast<int>(std::floor(frameY))};
-}
-
 void DrawingInputState::step(int x, int y) {
-  const SDL_Point at = framePoint(x, y);
-  path_.push_back({at.x, at.y, heldMask()});
+  // Event positions are frame pixels already: SDL's renderer rewrites them through its logical
+  // size (a scaled window's), and a plain window's are its frame's.
+  path_.push_back({x, y, heldMask()});
 }
 
 Uint32 DrawingInputState::heldMask() const {

@@ -68,7 +68,8 @@ class DrawingInputState {
   };
   const std::vector<MouseStep>& mousePath() const { return path_; }
   // Where `button` last went down and last came up, in frame pixels (kept across frames; where
-  // the mouse was when this state was made until the button does so).
+  // the mouse was when this state was made until the button does so; for no such button, where
+  // the mouse is).
   SDL_Point pressedAt(int button) const;
   SDL_Point releasedAt(int button) const;
   // What `button` drew this frame, in order, for a program that paints with it: for a press, a
@@ -103,7 +104,6 @@ class DrawingInputState {
   void take(const SDL_Event& event);
   void placeMouse(int windowX, int windowY);
   void step(int x, int y);
-  SDL_Point framePoint(int x, int y) const;
   Uint32 heldMask() const;
   [[noreturn]] void quit();
 

@@ -20,6 +20,7 @@
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
+#include "DrawingOutOfRange.h"
 
 namespace {
 
@@ -247,7 +248,10 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
 }
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light, float weight) {
-  if (x >= width_ || y >= height_) return;
+  if (x >= width_ || y >= height_) {
+    DrawingOutOfRange::report(x, y);
+    return;
+  }
   const size_t i = y * width_ + x;
   Sum& sum = sums[i];
   const double w = weight;
@@ -259,7 +263,10 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light, fl
 }
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::dvec3& light, double weight) {
-  if (x >= width_ || y >= height_) return;
+  if (x >= width_ || y >= height_) {
+    DrawingOutOfRange::report(x, y);
+    return;
+  }
   const size_t i = y * width_ + x;
   Sum& sum = sums[i];
   sum.red += light.r * weight;
@@ -270,7 +277,10 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::dvec3& light, d
 }
 
 void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
-  if (x >= width_ || y >= height_) return;
+  if (x >= width_ || y >= height_) {
+    DrawingOutOfRange::report(x, y);
+    return;
+  }
   const size_t i = y * width_ + x;
   sums[i] = {light.r, light.g, light.b, 1.0};
   counts[i] = 1;

@@ -7,7 +7,9 @@
 // Resolving turns each pixel's mean into an opaque 0xFFRRGGBB pixel: times the exposure, through
 // a tone curve, and through a display curve (the exact sRGB curve unless another is chosen).
 // Saved and read as PFM and Radiance HDR (so environment maps can be read too). Different pixels
-// may be written from different threads at once; the library itself starts none.
+// may be written from different threads at once (each pixel's sums are its own, so a pixel's
+// samples added in the same order give the same sums whatever the thread count); the library
+// itself starts none.
 
 #include <cstddef>
 #include <cstdint>
@@ -73,7 +75,8 @@ class DrawingLightFrame {
   size_t width() const { return width_; }
   size_t height() const { return height_; }
 
-  // Adds one sample of linear light to pixel (x, y); out-of-range coordinates are ignored.
+  // Adds one sample of linear light to pixel (x, y). Outside the frame, as for the window's
+  // pixels: "x,y not on visible screen area" on its own line, and nothing changes.
   void addSample(size_t x, size_t y, const glm::vec3& light);
   // The same with a weight (a reconstruction filter's, or 1/4 for each of four sub-pixel
   // samples averaged): the mean is the weighted sum over the sum of the weights. Clamp a sample
@@ -82,7 +85,7 @@ class DrawingLightFrame {
   // Double-precision light and weight, for tracers that compute in double: each sum grows by
   // light × weight, so a tracer's own sums made in the same order are these, bit for bit.
   void addSample(size_t x, size_t y, const glm::dvec3& light, double weight = 1.0);
-  // Makes `light` the pixel's only sample (as the readers do).
+  // Makes `light` the pixel's only sample (as the readers do); outside the frame, as above.
   void setPixel(size_t x, size_t y, const glm::vec3& light);
   // The mean of the pixel's samples: black while the sum of its weights is not above 0, or out
   // of range.

@@ -2,6 +2,7 @@
 
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
+#include "DrawingOutOfRange.h"
 #include "DrawingPresentPath.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ void DrawingWindow::clearPixels() {
 }
 
 void DrawingWindow::reportOutOfRange(size_t x, size_t y) {
-  std::cout << x << "," << y << " not on visible screen area" << std::endl;
+  DrawingOutOfRange::report(x, y);
 }
 
 bool DrawingWindow::savePPM(const std::string& filename) const {

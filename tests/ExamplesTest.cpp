@@ -118,6 +118,56 @@ TEST_F(Examples, RayTracedPictureMatchesTheGoldenOne) {
   expectGolden(traced, "raytrace.png", 12, 20);
 }
 
+// The tiled tracer on every core: each recorded frame shows whole tiles only (every 32 × 32 tile,
+// 32 × 16 on the last row, either black or as it ends), tiles never disappear once shown, and the
+// last frame is the progressive tracer's picture at 16 samples a pixel, exactly, whatever the
+// thread count.
+TEST_F(Examples, TiledTracerShowsWholeTilesAndEndsOnTheProgressivePicture) {
+  const Image progressive = run("raytrace", 16, "progressive.ppm");
+  for (const char* cores : {"", "0"}) {
+    SCOPED_TRACE(*cores ? "on one core" : "on every core");
+    const fs::path frames = dir / (std::string("frames") + cores);
+    std::vector<std::string> command = {std::string(EXAMPLES_DIR) + "/tiles",
+                                        "--frames",
+                                        "1",
+                                        "--save",
+                                        (dir / "tiles.ppm").string(),
+                                        "--record",
+                                        frames.string()};
+    if (*cores) command.insert(command.begin(), {"taskset", "-c", cores});
+    const ChildResult result = runChild(command, {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}}});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(parsePpm(readFile(dir / "tiles.ppm")).pixels, progressive.pixels);
+
+    std::vector<fs::path> recorded;
+    for (const auto& entry : fs::directory_iterator(frames)) recorded.push_back(entry.path());
+    std::sort(recorded.begin(), recorded.end());
+    ASSERT_FALSE(recorded.empty());
+    std::vector<bool> shownBefore(10 * 8, false);
+    for (const fs::path& path : recorded) {
+      const DrawingFrame frame = DrawingFrame::read(path.string());
+      ASSERT_EQ(frame.pixelBuffer.size(), progressive.pixels.size());
+      for (size_t tile = 0; tile < shownBefore.size(); ++tile) {
+        size_t finished = 0, black = 0;
+        const size_t top = tile / 10 * 32, bottom = std::min<size_t>(top + 32, 240);
+        const size_t area = 32 * (bottom - top);
+        for (size_t y = top; y < bottom; ++y) {
+          for (size_t x = tile % 10 * 32; x < tile % 10 * 32 + 32; ++x) {
+            const uint32_t pixel = frame.pixelBuffer[y * 320 + x];
+            finished += (pixel & 0xFFFFFF) == progressive.pixels[y * 320 + x];
+            black += pixel == 0xFF000000u || pixel == 0;
+          }
+        }
+        EXPECT_TRUE(finished == area || (black == area && !shownBefore[tile]))
+            << path.filename() << ", tile " << tile << ": " << finished << " finished, " << black
+            << " black pixels";
+        shownBefore[tile] = finished == area;
+      }
+    }
+    EXPECT_EQ(std::count(shownBefore.begin(), shownBefore.end(), true), 80) << "the last frame";
+  }
+}
+
 // --save FILE.pfm or FILE.hdr keeps the tracer's linear light: resolved, the PFM gives exactly
 // the picture the same passes save as PNG, and the HDR within its precision (a pixel's channels
 // share an exponent with 8-bit mantissas: half a step, 1/512 of the brightest channel, moves a
@@ -531,7 +581,8 @@ TEST_F(Examples, BadArgumentsPrintUsageAndExitWithTwo) {
       {"--scale"},
       {"--no-overlay", "--frames"},
       {"--record"}};
-  for (const std::string example : {"gradient", "triangles", "raster", "raytrace", "model"}) {
+  for (const std::string example :
+       {"gradient", "triangles", "raster", "raytrace", "tiles", "model"}) {
     for (const auto& args : cases) {
       SCOPED_TRACE(example + " " + args[0] + (args.size() > 1 ? " " + args[1] : ""));
       const ChildResult result = runExample(example, args);

@@ -250,6 +250,11 @@ TEST_F(InputState, AStrokeIsExactHoweverItsEventsFallIntoFrames) {
     EXPECT_EQ(input->mouseX(), 33) << how;
     EXPECT_EQ(input->mouseY(), 26) << how;
   }
+  for (const int button : {-1, 0, 8}) {  // no such button: no strokes, and where the mouse is
+    EXPECT_TRUE(input->strokes(button).empty()) << button;
+    EXPECT_EQ(input->pressedAt(button).x, 33) << button;
+    EXPECT_EQ(input->releasedAt(button).y, 26) << button;
+  }
 }
 
 // Moves the pointer to window position (x, y) and returns where the input state puts it.

@@ -7,6 +7,7 @@
 #include <stb/stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -17,10 +18,12 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "ChildProcess.h"
+#include "CoutCapture.h"
 #include "DrawingHdrFile.h"
 #include "DrawingImageError.h"
 #include "DrawingLightFrame.h"
@@ -129,12 +132,70 @@ TEST(LightFrame, SrgbEncodingIsExact) {
   EXPECT_EQ(DrawingLightFrame::encodeSrgb(std::numeric_limits<float>::quiet_NaN()), 0);
 }
 
-TEST(LightFrame, AccumulatesMeansAndCountsAndIgnoresPixelsOutside) {
+// Tiles rendered on several threads at once, each pixel's samples drawn from a generator seeded
+// by the pixel and the pass (so no sample depends on which thread took its tile or when), give
+// the sums of one thread bit for bit, for any thread count, in float and in double.
+TEST(LightFrame, TilesOnManyThreadsSumAsOneThreadDoes) {
+  static constexpr int kWidth = 101, kHeight = 67, kTile = 16, kPasses = 3;
+  const auto render = [](DrawingLightFrame& light, unsigned threads) {
+    const int across = (kWidth + kTile - 1) / kTile,
+              tiles = across * ((kHeight + kTile - 1) / kTile);
+    std::atomic<int> next{0};
+    const auto work = [&] {
+      for (int tile = next++; tile < tiles; tile = next++) {
+        const int left = tile % across * kTile, top = tile / across * kTile;
+        for (int pass = 0; pass < kPasses; ++pass) {
+          for (int y = top; y < std::min(top + kTile, kHeight); ++y) {
+            for (int x = left; x < std::min(left + kTile, kWidth); ++x) {
+              std::mt19937_64 random((uint64_t(y) * kWidth + uint64_t(x)) * kPasses +
+                                     uint64_t(pass));
+              std::uniform_real_distribution<double> unit(0.0, 1.0);
+              const glm::dvec3 colour(unit(random), unit(random), unit(random));
+              light.addSample(size_t(x), size_t(y), colour, unit(random));
+              light.addSample(size_t(x), size_t(y), glm::vec3(colour), float(unit(random)));
+            }
+          }
+        }
+      }
+    };
+    std::vector<std::thread> running;
+    for (unsigned t = 0; t < threads; ++t) running.emplace_back(work);
+    for (std::thread& t : running) t.join();
+  };
+  DrawingLightFrame alone(kWidth, kHeight);
+  render(alone, 1);
+  for (const unsigned threads : {2u, 3u, 8u, std::max(2u, std::thread::hardware_concurrency())}) {
+    DrawingLightFrame shared(kWidth, kHeight);
+    render(shared, threads);
+    size_t differing = 0;
+    for (size_t y = 0; y < kHeight; ++y) {
+      for (size_t x = 0; x < kWidth; ++x) {
+        const DrawingLightFrame::Sum a = alone.sum(x, y), b = shared.sum(x, y);
+        differing += std::memcmp(&a, &b, sizeof a) != 0 || shared.samples(x, y) != 2 * kPasses;
+      }
+    }
+    EXPECT_EQ(differing, 0u) << threads << " threads";
+  }
+}
+
+TEST(LightFrame, AccumulatesMeansAndCountsAndReportsPixelsOutside) {
   DrawingLightFrame light(2, 2);
   light.addSample(1, 0, glm::vec3(1, 2, 3));
   light.addSample(1, 0, glm::vec3(3, 2, 1));
-  light.addSample(2, 0, glm::vec3(9));  // outside: ignored
-  light.addSample(0, 5, glm::vec3(9));
+  {
+    // Outside, as for the window's pixels: a line each, and nothing changes.
+    CoutCapture out;
+    light.addSample(2, 0, glm::vec3(9));
+    light.addSample(0, 5, glm::vec3(9), 0.5f);
+    light.addSample(7, 1, glm::dvec3(9), 2.0);
+    light.setPixel(2, 2, glm::vec3(9));
+    EXPECT_EQ(out.text(),
+              "2,0 not on visible screen area\n0,5 not on visible screen area\n"
+              "7,1 not on visible screen area\n2,2 not on visible screen area\n");
+  }
+  for (size_t y = 0; y < 2; ++y) {
+    for (size_t x = 0; x < 2; ++x) EXPECT_EQ(light.samples(x, y), x == 1 && y == 0 ? 2u : 0u);
+  }
   EXPECT_EQ(light.mean(1, 0), glm::vec3(2, 2, 2));
   EXPECT_EQ(light.samples(1, 0), 2u);
   EXPECT_EQ(light.samples(0, 0), 0u);
