@@ -45,5 +45,7 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libstb-dev 
   libtinyobjloader-dev libimagequant-dev zlib1g-dev x11-apps netpbm pngcheck binutils valgrind clang-tidy
   clang-format cppcheck python3 clang-14 libclang-rt-14-dev git assimp-testmodels ffmpeg python3-pil wayland-protocols
   libwayland-bin)
-# What scripts/windows needs: mingw-w64 with posix threads, wine, and apt-get source's unpacker.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev python3)
+# What scripts/windows needs: mingw-w64 with posix threads, wine, apt-get source's unpacker, and
+# xwininfo to list the windows on a screen that does not show the frame.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev python3
+  x11-utils)
