@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DrawingEventRouter.h"
+
 namespace {
 
 bool contains(const std::vector<SDL_Keycode>& keys, SDL_Keycode key) {
@@ -20,6 +22,8 @@ bool inRange(SDL_Scancode code) {
 }  // namespace
 
 DrawingInputState::DrawingInputState(DrawingWindow& window) : window_(&window) {
+  windowId_ = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
+  DrawingEventRouter::join(this, windowId_);
   SDL_StartTextInput();
   if (window.window != nullptr) {
     hasFocus_ = (SDL_GetWindowFlags(window.window) & SDL_WINDOW_INPUT_FOCUS) != 0;
@@ -30,6 +34,10 @@ DrawingInputState::DrawingInputState(DrawingWindow& window) : window_(&window) {
   pathStart_ = {mouseX_, mouseY_, 0};
   for (SDL_Point& at : pressedAt_) at = {mouseX_, mouseY_};
   for (SDL_Point& at : releasedAt_) at = {mouseX_, mouseY_};
+}
+
+DrawingInputState::~DrawingInputState() {
+  DrawingEventRouter::leave(this);
 }
 
 void DrawingInputState::update() {
@@ -45,10 +53,9 @@ void DrawingInputState::update() {
   motionX_ = motionY_ = 0;
   wheelX_ = wheelY_ = 0;
   text_.clear();
-  focusGained_ = focusLost_ = resized_ = quitRequested_ = false;
+  focusGained_ = focusLost_ = resized_ = quitRequested_ = closeRequested_ = false;
 
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) take(event);
+  for (const SDL_Event& event : DrawingEventRouter::take(this)) take(event);
   // The renderer rewrites event positions into frame pixels by truncating towards zero, which
   // puts a position just left of or above the picture on its first column or row. The window
   // position SDL keeps is mapped here instead, rounding down (and again after a resize).
@@ -123,7 +130,12 @@ void DrawingInputState::take(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          quitRequested_ = true;
+          // One window among several closes alone; the only one quits, as the window does.
+          if (DrawingEventRouter::members() == 1) {
+            closeRequested_ = quitRequested_ = true;
+          } else if (event.window.windowID == windowId_) {
+            closeRequested_ = true;
+          }
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
           focusGained_ = hasFocus_ = true;

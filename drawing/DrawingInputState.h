@@ -8,6 +8,10 @@
 // the process as the window's own quit does ("Exiting", status 0), or, when the program asks to
 // be told, sets quitRequested() for that frame instead.
 // Used instead of DrawingWindow::pollForInputEvents, not beside it: both drain SDL's queue.
+// A program with several windows gives each its own input state, which then sees its own
+// window's events (keys while it has the focus, the mouse over it, its close button) and the
+// events of no window (SDL's quit); closing one of several windows is a close request for that
+// window's state alone (closeRequested()), which does not end the process.
 
 #include <SDL.h>
 
@@ -21,6 +25,10 @@ class DrawingInputState {
  public:
   // Reads input for `window`, which must outlive this object. Starts SDL's text input.
   explicit DrawingInputState(DrawingWindow& window);
+  ~DrawingInputState();
+  // Each state is known to the others by its window, so it is neither copied nor moved.
+  DrawingInputState(const DrawingInputState&) = delete;
+  DrawingInputState& operator=(const DrawingInputState&) = delete;
 
   // Takes every pending event. What was "this frame" is what arrived since the previous update.
   void update();
@@ -98,6 +106,10 @@ class DrawingInputState {
   void reportQuit(bool report) { reportQuit_ = report; }
   void setQuitKey(SDL_Keycode key) { quitKey_ = key; }
   bool quitRequested() const { return quitRequested_; }
+  // True in the frame the window's close button (or the window manager's close) was used. With
+  // one input state that is also a quit, as above; with several it is this window's alone: the
+  // program decides, for instance SDL_HideWindow(window.window) and carry on with the others.
+  bool closeRequested() const { return closeRequested_; }
 
  private:
   static constexpr int kButtons = 8;
@@ -108,6 +120,7 @@ class DrawingInputState {
   [[noreturn]] void quit();
 
   DrawingWindow* window_;
+  Uint32 windowId_ = 0;
   std::bitset<SDL_NUM_SCANCODES> held_, pressed_, released_;
   std::vector<SDL_Keycode> keysHeld_, keysPressed_, keysReleased_, keysRepeated_;
   SDL_Keymod modifiers_ = KMOD_NONE;
@@ -119,6 +132,6 @@ class DrawingInputState {
   SDL_Point pressedAt_[kButtons] = {}, releasedAt_[kButtons] = {};
   std::string text_;
   bool focusGained_ = false, focusLost_ = false, hasFocus_ = false, resized_ = false;
-  bool reportQuit_ = false, quitRequested_ = false;
+  bool reportQuit_ = false, quitRequested_ = false, closeRequested_ = false;
   SDL_Keycode quitKey_ = SDLK_ESCAPE;
 };

@@ -1,0 +1,165 @@
+// Two windows at once on a real X display (a virtual X server with a window manager): each
+// shows its own frame at its own scale, each input state sees its own window's keys, mouse and
+// close button, and closing one is that window's close request, not the end of the program (a
+// test process that ended there would fail). Input is sent by xdotool as a user's devices send
+// it; each check waits for the last of the input it sent to be queued.
+
+#include <gtest/gtest.h>
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ChildProcess.h"
+#include "DrawingInputState.h"
+#include "DrawingScaledWindow.h"
+#include "WindowDump.h"
+
+namespace {
+
+std::string xWindowOf(const DrawingWindow& window, Window* id = nullptr) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  EXPECT_TRUE(SDL_GetWindowWMInfo(window.window, &info)) << SDL_GetError();
+  if (id != nullptr) *id = info.info.x11.window;
+  return std::to_string(info.info.x11.window);
+}
+
+void send(const std::vector<std::string>& command) {
+  const ChildResult sent = runChild(command);
+  ASSERT_EQ(sent.exitStatus, 0) << sent.err;
+}
+
+// Waits (within a minute) until SDL's queue holds an event `last` accepts, then takes the
+// frame's input in both states.
+void updateWhenQueued(const std::function<bool(const SDL_Event&)>& last,
+                      std::vector<DrawingInputState*> states) {
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  while (SDL_GetTicks64() < deadline) {
+    SDL_PumpEvents();
+    SDL_Event pending[256];
+    const int count = SDL_PeepEvents(pending, 256, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    for (int i = 0; i < count; ++i) {
+      if (last(pending[i])) {
+        for (DrawingInputState* state : states) state->update();
+        return;
+      }
+    }
+    SDL_Delay(5);
+  }
+  ADD_FAILURE() << "the input never arrived";
+}
+
+// True once every pixel of the window on the screen is `colour` and it is `width` × `height`
+// (within a minute: the window manager maps and places windows in its own time). Every window
+// in `shown` presents its frame each time, as a program's loop does.
+bool shows(const std::vector<DrawingWindow*>& shown, const std::string& id, uint32_t width,
+           uint32_t height, uint32_t colour) {
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  size_t wrong = 0;
+  uint32_t seen = 0;
+  do {
+    for (DrawingWindow* window : shown) window->renderFrame();
+    SDL_PumpEvents();
+    const ChildResult shot = runChild({"xwd", "-silent", "-id", id});
+    if (shot.exitStatus != 0) continue;
+    const WindowDump dump{shot.out};
+    if (!dump.complete() || dump.width() != width || dump.height() != height) continue;
+    wrong = 0;
+    for (uint32_t y = 0; y < height; ++y) {
+      for (uint32_t x = 0; x < width; ++x) {
+        if ((dump.pixel(x, y) & 0xFFFFFF) != colour) {
+          seen = dump.pixel(x, y) & 0xFFFFFF;
+          ++wrong;
+        }
+      }
+    }
+    if (wrong == 0) return true;
+  } while (SDL_GetTicks64() < deadline);
+  ADD_FAILURE() << wrong << " pixels of window " << id << " are not " << std::hex << colour
+                << " (one is " << seen << ")";
+  return false;
+}
+
+TEST(TwoWindows, EachShowsItsOwnFrameAndSeesItsOwnInput) {
+  DrawingWindow picture(64, 48, false);
+  DrawingScaledWindow normals(32, 24, 3);
+  picture.setTitle("picture");
+  normals.setTitle("normals");
+  for (uint32_t& pixel : picture.pixelBuffer) pixel = 0xFFC03010;
+  for (uint32_t& pixel : normals.pixelBuffer) pixel = 0xFF1060E0;
+  // Side by side: X keeps no picture of a covered window, so each must be seen whole.
+  SDL_SetWindowPosition(picture.window, 100, 100);
+  SDL_SetWindowPosition(normals.window, 400, 100);
+  DrawingInputState pictureInput(picture), normalsInput(normals);
+  Window normalsX = 0;
+  const std::string pictureId = xWindowOf(picture), normalsId = xWindowOf(normals, &normalsX);
+  const std::vector<DrawingWindow*> windows = {&picture, &normals};
+  EXPECT_TRUE(shows(windows, pictureId, 64, 48, 0xC03010));
+  EXPECT_TRUE(shows(windows, normalsId, 96, 72, 0x1060E0));
+  std::vector<DrawingInputState*> both = {&pictureInput, &normalsInput};
+
+  // Keys go to the window with the focus, and to its state only.
+  const struct {
+    const std::string& id;
+    const char* key;
+    SDL_Keycode code;
+    DrawingInputState& owner;
+    DrawingInputState& other;
+  } typed[] = {{pictureId, "a", SDLK_a, pictureInput, normalsInput},
+               {normalsId, "b", SDLK_b, normalsInput, pictureInput}};
+  for (const auto& t : typed) {
+    send({"xdotool", "windowactivate", "--sync", t.id});
+    send({"xdotool", "key", t.key});
+    updateWhenQueued(
+        [&](const SDL_Event& e) { return e.type == SDL_KEYUP && e.key.keysym.sym == t.code; },
+        both);
+    EXPECT_TRUE(t.owner.keyPressed(t.code)) << t.key;
+    EXPECT_FALSE(t.other.keyPressed(t.code)) << t.key;
+  }
+
+  // The mouse over the scaled window: its state has the path, in its own frame's pixels.
+  send({"xdotool", "mousemove", "--window", normalsId, "31", "40"});
+  updateWhenQueued(
+      [](const SDL_Event& e) {
+        return e.type == SDL_MOUSEMOTION && e.motion.x == 10 && e.motion.y == 13;
+      },
+      both);
+  ASSERT_FALSE(normalsInput.mousePath().empty());
+  EXPECT_EQ(normalsInput.mousePath().back().x, 10);
+  EXPECT_EQ(normalsInput.mousePath().back().y, 13);
+  EXPECT_TRUE(pictureInput.mousePath().empty());
+
+  // The close button of one of the two, as a window manager sends it: that window's request
+  // alone, and the program goes on.
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = normalsX;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, normalsX, False, NoEventMask, &close);
+  XSync(display, False);
+  XCloseDisplay(display);
+  updateWhenQueued(
+      [](const SDL_Event& e) {
+        return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
+      },
+      both);
+  EXPECT_TRUE(normalsInput.closeRequested());
+  EXPECT_FALSE(normalsInput.quitRequested());
+  EXPECT_FALSE(pictureInput.closeRequested());
+  EXPECT_FALSE(pictureInput.quitRequested());
+  SDL_HideWindow(normals.window);
+  normalsInput.update();
+  EXPECT_FALSE(normalsInput.closeRequested()) << "a close is reported in the frame it came in";
+  EXPECT_TRUE(shows({&picture}, pictureId, 64, 48, 0xC03010)) << "the other window lives on";
+}
+
+}  // namespace
