@@ -55,7 +55,8 @@ DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
 DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
                                    const std::string& utf8, int size, uint32_t colour) {
   const Box box = measure(utf8, size);
-  if (box.width == 0 || utf8.empty() || target.empty()) return box;
+  const uint32_t inkAlpha = colour >> 24;
+  if (box.width == 0 || utf8.empty() || target.empty() || inkAlpha == 0) return box;
   const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
                       static_cast<Uint8>(colour), 255};
   // Blended rendering gives ARGB8888 pixels: the ink's colour, with the glyphs' coverage as
@@ -73,7 +74,8 @@ DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
     const auto* source = reinterpret_cast<const uint32_t*>(rows + row * surface->pitch);
     uint32_t* line = target.row(static_cast<size_t>(y + row)) + x;
     for (long column = left; column < right; ++column) {
-      const uint32_t coverage = source[column] >> 24;
+      // The glyph's coverage, times the colour's own alpha.
+      const uint32_t coverage = ((source[column] >> 24) * inkAlpha + 127) / 255;
       if (coverage == 0) continue;
       const uint32_t under = line[column];
       uint32_t out = 0;

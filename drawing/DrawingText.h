@@ -33,10 +33,11 @@ class DrawingText {
   // The box `utf8` takes at `size` pixels (the height of the font's em); an empty box for a
   // size below 1.
   Box measure(const std::string& utf8, int size);
-  // Draws `utf8` with its box's top-left corner at (x, y), in `colour` (0xRRGGBB; the alpha
-  // byte is not used: each pixel's coverage decides how much of the colour covers what is
-  // there). What falls outside the view (a window or a frame, passed as it is) is cut off.
-  // Returns the box, as measure does.
+  // Draws `utf8` with its box's top-left corner at (x, y), in `colour`, 0xAARRGGBB as in every
+  // other drawing call: each pixel is covered by the colour as far as the glyph covers it, times
+  // the colour's alpha (0xFF: solid ink; 0x80: half as much; 0x00: nothing drawn), blended over
+  // what is there. What falls outside the view (a window or a frame, passed as it is) is cut
+  // off. Returns the box, as measure does.
   Box draw(const DrawingPixelView& target, int x, int y, const std::string& utf8, int size,
            uint32_t colour);
 

@@ -155,8 +155,8 @@ struct ExampleOptions {
       for (size_t x = kOverlayX; x < right; ++x)
         under.push_back(window.pixelBuffer[y * window.width + x]);
     }
-    text->draw(window, kOverlayX + 1, kOverlayY + 1, line.str(), kOverlaySize, 0x000000);
-    text->draw(window, kOverlayX, kOverlayY, line.str(), kOverlaySize, 0xFFFFFF);
+    text->draw(window, kOverlayX + 1, kOverlayY + 1, line.str(), kOverlaySize, 0xFF000000);
+    text->draw(window, kOverlayX, kOverlayY, line.str(), kOverlaySize, 0xFFFFFFFF);
     window.renderFrame();
     auto kept = under.begin();
     for (size_t y = kOverlayY; y < bottom; ++y) {

@@ -75,8 +75,8 @@ TEST(PixelView, TextAndLightWrittenIntoAPartLeaveTheRestAsItWas) {
   const DrawingPixelView part = frame.view().part(10, 5, 40, 30);
 
   DrawingText text;
-  text.draw(part, 2, 3, "Ag", 20, 0xFFFFFF);
-  text.draw(alone, 2, 3, "Ag", 20, 0xFFFFFF);
+  text.draw(part, 2, 3, "Ag", 20, 0xFFFFFFFF);
+  text.draw(alone, 2, 3, "Ag", 20, 0xFFFFFFFF);
   EXPECT_TRUE(DrawingFrameComparison::compare(part, alone).matches);
 
   DrawingLightFrame light(40, 30);

@@ -30,7 +30,7 @@ TEST(Text, DrawnPixelsLieInTheMeasuredBox) {
     SCOPED_TRACE(c.utf8);
     DrawingFrame frame(200, 120);
     const DrawingText::Box measured = text.measure(c.utf8, c.size);
-    const DrawingText::Box drawn = text.draw(frame, c.x, c.y, c.utf8, c.size, 0xFFFFFF);
+    const DrawingText::Box drawn = text.draw(frame, c.x, c.y, c.utf8, c.size, 0xFFFFFFFF);
     EXPECT_EQ(drawn.width, measured.width);
     EXPECT_EQ(drawn.height, measured.height);
     EXPECT_GT(measured.height, c.size * 9 / 10);
@@ -53,35 +53,48 @@ TEST(Text, DrawnPixelsLieInTheMeasuredBox) {
 }
 
 // The same text in white over black shows each pixel's coverage; over a random background the
-// text must leave every uncovered pixel exactly as it was, cover fully covered ones with the
-// ink, and mix the rest in proportion.
-TEST(Text, BlendsOverWhatIsThereByCoverage) {
+// text must leave every uncovered pixel exactly as it was and mix the ink into the rest by the
+// coverage times the ink's alpha (0xAARRGGBB, as every drawing call takes it): solid ink covers
+// fully covered pixels, half-transparent ink half of them, and ink of alpha 0 draws nothing.
+TEST(Text, BlendsOverWhatIsThereByCoverageTimesTheInksAlpha) {
   DrawingText text;
   DrawingFrame coverage(160, 40), background(160, 40);
   std::mt19937 random(11);
   for (uint32_t& pixel : background.pixelBuffer) pixel = 0xFF000000u | (random() & 0xFFFFFF);
-  DrawingFrame drawn = background;
-  const uint32_t ink = 0x20C0F0;
-  text.draw(coverage, 4, 6, "Blend Wg 42", 22, 0xFFFFFF);
-  text.draw(drawn, 4, 6, "Blend Wg 42", 22, ink);
-  size_t partial = 0, full = 0;
-  for (size_t i = 0; i < drawn.pixelBuffer.size(); ++i) {
-    const uint32_t c = coverage.pixelBuffer[i] & 0xFF;
-    if (c == 0) {
-      ASSERT_EQ(drawn.pixelBuffer[i], background.pixelBuffer[i]) << i;
-      continue;
+  text.draw(coverage, 4, 6, "Blend Wg 42", 22, 0xFFFFFFFF);
+  for (const uint32_t ink : {0xFF20C0F0u, 0x8020C0F0u, 0x0120C0F0u, 0x0020C0F0u}) {
+    SCOPED_TRACE(::testing::Message() << std::hex << ink);
+    DrawingFrame drawn = background;
+    text.draw(drawn, 4, 6, "Blend Wg 42", 22, ink);
+    size_t partial = 0, full = 0, changed = 0;
+    for (size_t i = 0; i < drawn.pixelBuffer.size(); ++i) {
+      changed += drawn.pixelBuffer[i] != background.pixelBuffer[i];
+      const double c = (coverage.pixelBuffer[i] & 0xFF) * (ink >> 24) / 255.0;
+      if ((coverage.pixelBuffer[i] & 0xFF) == 0) {
+        ASSERT_EQ(drawn.pixelBuffer[i], background.pixelBuffer[i]) << i;
+        continue;
+      }
+      (c == 255 ? full : partial) += 1;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const double expected = ((ink >> shift & 0xFF) * c +
+                                 (background.pixelBuffer[i] >> shift & 0xFF) * (255.0 - c)) /
+                                255.0;
+        ASSERT_NEAR(double(drawn.pixelBuffer[i] >> shift & 0xFF), expected,
+                    ink >> 24 == 0xFF ? 0.51 : 1.01)
+            << i;
+      }
+      ASSERT_EQ(drawn.pixelBuffer[i] >> 24, 0xFFu);
     }
-    (c == 255 ? full : partial) += 1;
-    for (int shift = 0; shift < 24; shift += 8) {
-      const double expected =
-          ((ink >> shift & 0xFF) * c + (background.pixelBuffer[i] >> shift & 0xFF) * (255.0 - c)) /
-          255.0;
-      ASSERT_NEAR(double(drawn.pixelBuffer[i] >> shift & 0xFF), expected, 0.51) << i;
+    if (ink >> 24 == 0xFF) {
+      EXPECT_GT(full, 50u);
+      EXPECT_GT(partial, 50u) << "antialiased edges";
+    } else if (ink >> 24 == 0x80) {
+      EXPECT_EQ(full, 0u);
+      EXPECT_GT(changed, 100u);
+    } else if (ink >> 24 == 0) {
+      EXPECT_EQ(changed, 0u);
     }
-    ASSERT_EQ(drawn.pixelBuffer[i] >> 24, 0xFFu);
   }
-  EXPECT_GT(full, 50u);
-  EXPECT_GT(partial, 50u) << "antialiased edges";
 }
 
 TEST(Text, TextPastTheEdgesIsCutOff) {
@@ -89,13 +102,13 @@ TEST(Text, TextPastTheEdgesIsCutOff) {
   DrawingFrame frame(30, 12);
   for (const auto& [x, y] : {std::pair{-20, -8}, std::pair{25, 5}, std::pair{-1000, 2},
                              std::pair{2, 1000}, std::pair{-2147483647, -2147483647}}) {
-    text.draw(frame, x, y, "Cut off", 20, 0xFFFFFF);
+    text.draw(frame, x, y, "Cut off", 20, 0xFFFFFFFF);
   }
   size_t inked = 0;
   for (uint32_t pixel : frame.pixelBuffer) inked += pixel != 0;
   EXPECT_GT(inked, 0u);
   DrawingFrame empty;
-  text.draw(empty, 0, 0, "nothing", 12, 0xFFFFFF);
+  text.draw(empty, 0, 0, "nothing", 12, 0xFFFFFFFF);
 }
 
 // Text crossing any edge of a view inside a larger frame: inside the view, exactly the pixels the
@@ -107,9 +120,10 @@ TEST(Text, TextCrossingAViewsEdgesIsCutExactlyThere) {
                              std::pair{5, 12}, std::pair{-20, -10}, std::pair{35, 10}}) {
     SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
     DrawingFrame whole(200, 60);
-    text.draw(whole, static_cast<int>(kLeft) + x, static_cast<int>(kTop) + y, "Edge", 20, 0xFFFFFF);
+    text.draw(whole, static_cast<int>(kLeft) + x, static_cast<int>(kTop) + y, "Edge", 20,
+              0xFFFFFFFF);
     DrawingFrame frame(200, 60);
-    text.draw(frame.view().part(kLeft, kTop, kWidth, kHeight), x, y, "Edge", 20, 0xFFFFFF);
+    text.draw(frame.view().part(kLeft, kTop, kWidth, kHeight), x, y, "Edge", 20, 0xFFFFFFFF);
     size_t inked = 0;
     for (size_t py = 0; py < 60; ++py) {
       for (size_t px = 0; px < 200; ++px) {
@@ -151,8 +165,8 @@ TEST(Text, GoldenPictureOfOneString) {
     }
   }
   DrawingText text;
-  text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFF);
-  text.draw(frame, 6, 34, "Frame 1234", 14, 0x102040);
+  text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFFFF);
+  text.draw(frame, 6, 34, "Frame 1234", 14, 0xFF102040);
   expectGolden(frame, "text.png", 24, 40);
 }
 
@@ -160,8 +174,8 @@ TEST(Text, DrawsIntoTheWindowsFrame) {
   DrawingWindow window(120, 30, false);
   DrawingFrame frame(120, 30);
   DrawingText text;
-  text.draw(window, 2, 2, "window", 16, 0xFF8000);
-  text.draw(frame, 2, 2, "window", 16, 0xFF8000);
+  text.draw(window, 2, 2, "window", 16, 0xFFFF8000);
+  text.draw(frame, 2, 2, "window", 16, 0xFFFF8000);
   EXPECT_EQ(window.pixelBuffer, frame.pixelBuffer);
   EXPECT_NE(frame.pixelBuffer, std::vector<uint32_t>(frame.pixelBuffer.size(), 0));
 }
