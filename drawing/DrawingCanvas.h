@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <type_traits>
 
 #include "CanvasTriangle.h"
 #include "DrawingDepthBuffer.h"
@@ -79,8 +80,10 @@ class DrawingCanvas {
   void fillTriangle(const CanvasTriangle& triangle, const DrawingPixelReadView& texture,
                     const DrawingTextureSampler& sampler = DrawingTextureSampler());
   // Any shading: `shade(w0, w1, w2)` gets the weights of corners 0, 1 and 2 at the pixel (summing
-  // to 1, perspective-correct as above) and returns the pixel's colour.
-  template <typename Shade>
+  // to 1, perspective-correct as above) and returns the pixel's colour. Only for callables, so
+  // a frame or a window passed as a texture takes the texture form above.
+  template <typename Shade, typename = std::enable_if_t<
+                                std::is_invocable_r_v<uint32_t, Shade&, float, float, float>>>
   void fillTriangle(const CanvasTriangle& triangle, Shade&& shade);
 
   // Copies `source` with its top-left pixel at (x, y), clipped to this view.
@@ -126,7 +129,7 @@ class DrawingCanvas {
   DrawingDepthBuffer* depth_ = nullptr;
 };
 
-template <typename Shade>
+template <typename Shade, typename>
 void DrawingCanvas::fillTriangle(const CanvasTriangle& triangle, Shade&& shade) {
   Scan s;
   if (!setUp(triangle, s)) return;

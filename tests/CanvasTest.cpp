@@ -189,6 +189,11 @@ TEST(CanvasFill, CornerValuesInterpolateAsWorkedOutByHand) {
   EXPECT_EQ(frame.getPixelColour(1, 1), 0xFF0000FFu);  // u, v = 3/16, 13/16: top-left texel
   EXPECT_EQ(frame.getPixelColour(5, 1), 0xFF00FF00u);  // u 11/16, v 13/16: top-right
   EXPECT_EQ(frame.getPixelColour(1, 5), 0xFFFF0000u);  // u 3/16, v 5/16: bottom-left
+  // The frame passed as it is, with the default sampler, is the texture too (not a shading).
+  frame.clearPixels();
+  canvas.fillTriangle(textured, texture);
+  EXPECT_EQ(frame.getPixelColour(1, 1) >> 24, 0xFFu);
+  EXPECT_NE(frame.getPixelColour(1, 1), 0u);
 }
 
 TEST(CanvasFill, TheDepthBufferKeepsTheNearerWhicheverComesFirst) {
