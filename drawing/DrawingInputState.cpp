@@ -21,8 +21,8 @@ bool inRange(SDL_Scancode code) {
 
 }  // namespace
 
-DrawingInputState::DrawingInputState(DrawingWindow& window) : window_(&window) {
-  windowId_ = window.window != nullptr ? SDL_GetWindowID(window.window) : 0;
+DrawingInputState::DrawingInputState(DrawingWindow& window)
+    : window_(&window), windowId_(window.window != nullptr ? SDL_GetWindowID(window.window) : 0) {
   DrawingEventRouter::join(this, windowId_);
   SDL_StartTextInput();
   if (window.window != nullptr) {

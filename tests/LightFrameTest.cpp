@@ -171,7 +171,9 @@ TEST(LightFrame, TilesOnManyThreadsSumAsOneThreadDoes) {
     for (size_t y = 0; y < kHeight; ++y) {
       for (size_t x = 0; x < kWidth; ++x) {
         const DrawingLightFrame::Sum a = alone.sum(x, y), b = shared.sum(x, y);
-        differing += std::memcmp(&a, &b, sizeof a) != 0 || shared.samples(x, y) != 2 * kPasses;
+        // Finite and above 0: equal doubles are equal bits.
+        differing += a.red != b.red || a.green != b.green || a.blue != b.blue ||
+                     a.weight != b.weight || shared.samples(x, y) != 2 * kPasses;
       }
     }
     EXPECT_EQ(differing, 0u) << threads << " threads";

@@ -36,7 +36,7 @@ void send(const std::vector<std::string>& command) {
 // Waits (within a minute) until SDL's queue holds an event `last` accepts, then takes the
 // frame's input in both states.
 void updateWhenQueued(const std::function<bool(const SDL_Event&)>& last,
-                      std::vector<DrawingInputState*> states) {
+                      const std::vector<DrawingInputState*>& states) {
   const Uint64 deadline = SDL_GetTicks64() + 60000;
   while (SDL_GetTicks64() < deadline) {
     SDL_PumpEvents();
