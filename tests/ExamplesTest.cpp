@@ -124,7 +124,12 @@ TEST_F(Examples, RayTracedPictureMatchesTheGoldenOne) {
 // thread count.
 TEST_F(Examples, TiledTracerShowsWholeTilesAndEndsOnTheProgressivePicture) {
   const Image progressive = run("raytrace", 16, "progressive.ppm");
-  for (const char* cores : {"", "0"}) {
+#ifdef _WIN32
+  const std::vector<const char*> pinnings = {""};  // no taskset to pin it with
+#else
+  const std::vector<const char*> pinnings = {"", "0"};
+#endif
+  for (const char* cores : pinnings) {
     SCOPED_TRACE(*cores ? "on one core" : "on every core");
     const fs::path frames = dir / (std::string("frames") + cores);
     std::vector<std::string> command = {std::string(EXAMPLES_DIR) + "/tiles",
