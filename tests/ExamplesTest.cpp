@@ -412,19 +412,29 @@ TEST_F(Examples, ModelSaysSoWhenAFileHasNothingToDraw) {
   EXPECT_FALSE(fs::exists(dir / "m.png"));
 }
 
+// Every frame, numbered from 1: three, and sixty drawn faster than they are encoded, so that
+// frames are still queued when the recording finishes (they must be written too).
 TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
-  const ChildResult result =
-      runExample("gradient", {"--frames", "3", "--save", (dir / "last.png").string(), "--record",
-                              (dir / "frames").string()});
-  ASSERT_EQ(result.exitStatus, 0) << result.err;
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir / "frames")) {
-    names.push_back(entry.path().filename().string());
+  for (const int frames : {3, 60}) {
+    SCOPED_TRACE(frames);
+    const fs::path folder = dir / ("frames-" + std::to_string(frames));
+    const ChildResult result =
+        runExample("gradient", {"--frames", std::to_string(frames), "--save",
+                                (dir / "last.png").string(), "--record", folder.string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<std::string> names, expected;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (int n = 1; n <= frames; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "frame-%06d.png", n);
+      expected.push_back(name);
+    }
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(readFile(folder / expected.back()), readFile(dir / "last.png"));
   }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names,
-            (std::vector<std::string>{"frame-000001.png", "frame-000002.png", "frame-000003.png"}));
-  EXPECT_EQ(readFile(dir / "frames" / "frame-000003.png"), readFile(dir / "last.png"));
 }
 
 // Recording happens on a worker thread; a process that ends through the window's quit path (here
