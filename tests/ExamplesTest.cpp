@@ -430,7 +430,7 @@ TEST_F(Examples, RecordWritesEveryFrameAsANumberedPng) {
     for (int n = 1; n <= frames; ++n) {
       char name[32];
       std::snprintf(name, sizeof name, "frame-%06d.png", n);
-      expected.push_back(name);
+      expected.emplace_back(name);
     }
     EXPECT_EQ(names, expected);
     EXPECT_EQ(readFile(folder / expected.back()), readFile(dir / "last.png"));

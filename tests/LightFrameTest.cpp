@@ -206,6 +206,12 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndReportsPixelsOutside) {
   light.setPixel(1, 0, glm::vec3(5));
   EXPECT_EQ(light.samples(1, 0), 1u);
   EXPECT_EQ(light.mean(1, 0), glm::vec3(5));
+  // Reading past one edge reads nothing, not the next row's pixel: (2, 0) is not (0, 1).
+  light.addSample(0, 1, glm::dvec3(4), 1.0);
+  EXPECT_EQ(light.samples(2, 0), 0u);
+  EXPECT_EQ(light.sum(2, 0).weight, 0.0);
+  EXPECT_EQ(light.mean(2, 0), glm::vec3(0));
+  EXPECT_EQ(light.preciseMean(2, 0), glm::dvec3(0));
   light.clear();
   EXPECT_EQ(light.samples(1, 0), 0u);
 

@@ -1,5 +1,0 @@
-#include "DrawingModelError.h"
-
-DrawingModelError::DrawingModelError(const std::string& file, size_t line,
-                                     const std::string& reason, Code code)
-    : DrawingError(code, file, line, reason) {}

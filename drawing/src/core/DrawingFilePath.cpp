@@ -1,0 +1,20 @@
+// Opening files by UTF-8 names, also where the system's own file names are not UTF-8 (Windows).
+
+#include "DrawingFilePath.h"
+
+std::filesystem::path DrawingFilePath::of(const std::string& name) {
+  return std::filesystem::u8path(name);
+}
+
+std::string DrawingFilePath::name(const std::filesystem::path& path) {
+  return path.u8string();
+}
+
+std::FILE* DrawingFilePath::open(const std::string& name, const char* mode) {
+#ifdef _WIN32
+  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
+  return _wfopen(of(name).c_str(), wideMode.c_str());
+#else
+  return std::fopen(name.c_str(), mode);
+#endif
+}

@@ -1,0 +1,94 @@
+// Opening fonts, measuring and drawing text through SDL_ttf, blended onto a view.
+
+#include "DrawingText.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "DrawingTextError.h"
+
+namespace {
+
+constexpr int kOpeningSize = 16;
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
+};
+
+}  // namespace
+
+DrawingText::DrawingText(const std::string& fontFile) : fontFile_(fontFile) {
+  // SDL_ttf counts its users: each DrawingText starts it and ends its own use of it.
+  if (TTF_Init() != 0) throw DrawingTextError(fontFile_, TTF_GetError());
+  font_ = TTF_OpenFont(fontFile_.c_str(), kOpeningSize);
+  if (font_ == nullptr) {
+    const std::string reason = TTF_GetError();
+    TTF_Quit();
+    throw DrawingTextError(fontFile_, reason);
+  }
+  size_ = kOpeningSize;
+}
+
+DrawingText::~DrawingText() {
+  TTF_CloseFont(font_);
+  TTF_Quit();
+}
+
+bool DrawingText::useSize(int size) {
+  if (size < 1) return false;
+  if (size != size_) {
+    if (TTF_SetFontSize(font_, size) != 0) {
+      throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::unsupported);
+    }
+    size_ = size;
+  }
+  return true;
+}
+
+DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
+  Box box;
+  if (!useSize(size)) return box;
+  if (TTF_SizeUTF8(font_, utf8.c_str(), &box.width, &box.height) != 0) return Box();
+  return box;
+}
+
+DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
+                                   const std::string& utf8, int size, uint32_t colour) {
+  const Box box = measure(utf8, size);
+  const uint32_t inkAlpha = colour >> 24;
+  if (box.width == 0 || utf8.empty() || target.empty() || inkAlpha == 0) return box;
+  const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
+                      static_cast<Uint8>(colour), 255};
+  // Blended rendering gives ARGB8888 pixels: the ink's colour, with the glyphs' coverage as
+  // alpha.
+  std::unique_ptr<SDL_Surface, SurfaceFree> surface(
+      TTF_RenderUTF8_Blended(font_, utf8.c_str(), ink));
+  if (!surface) throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::malformed);
+  if (SDL_MUSTLOCK(surface.get())) SDL_LockSurface(surface.get());
+  const auto* rows = static_cast<const unsigned char*>(surface->pixels);
+  const long left = std::max<long>(0, -static_cast<long>(x));
+  const long top = std::max<long>(0, -static_cast<long>(y));
+  const long right = std::min<long>(surface->w, static_cast<long>(target.width) - x);
+  const long bottom = std::min<long>(surface->h, static_cast<long>(target.height) - y);
+  for (long row = top; row < bottom; ++row) {
+    const auto* source = reinterpret_cast<const uint32_t*>(rows + row * surface->pitch);
+    uint32_t* line = target.row(static_cast<size_t>(y + row)) + x;
+    for (long column = left; column < right; ++column) {
+      // The glyph's coverage, times the colour's own alpha.
+      const uint32_t coverage = ((source[column] >> 24) * inkAlpha + 127) / 255;
+      if (coverage == 0) continue;
+      const uint32_t under = line[column];
+      uint32_t out = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t a = source[column] >> shift & 0xFF, b = under >> shift & 0xFF;
+        out |= (a * coverage + b * (255 - coverage) + 127) / 255 << shift;
+      }
+      const uint32_t alpha = coverage + ((under >> 24) * (255 - coverage) + 127) / 255;
+      line[column] = alpha << 24 | out;
+    }
+  }
+  if (SDL_MUSTLOCK(surface.get())) SDL_UnlockSurface(surface.get());
+  return box;
+}
