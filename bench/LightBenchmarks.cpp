@@ -84,6 +84,71 @@ void Resolve_plainLoop(benchmark::State& state, DrawingLightFrame::ToneCurve cur
   }
 }
 
+// The stated mappings (a tracer's own output loop, as a resolve) beside that loop written plainly
+// over the double-precision means, as the tracer writes it.
+enum class Mapping { gamma22, sqrt256, custom };
+
+DrawingLightFrame::Resolve resolveFor(Mapping mapping) {
+  DrawingLightFrame::Resolve look;
+  look.display = DrawingLightFrame::DisplayCurve::gamma;
+  if (mapping == Mapping::sqrt256) {
+    look.gamma = 2.0;
+    look.high = 0.999;
+    look.scale = 256;
+    look.rounding = DrawingLightFrame::Rounding::down;
+  } else if (mapping == Mapping::custom) {
+    look.display = DrawingLightFrame::DisplayCurve::custom;
+    look.custom = [](double v) { return v / (1 + v); };
+  }
+  return look;
+}
+
+void Resolve_mapping(benchmark::State& state, Mapping mapping) {
+  const DrawingLightFrame& light = scene();
+  DrawingFrame frame(kWidth, kHeight);
+  const DrawingLightFrame::Resolve look = resolveFor(mapping);
+  for (auto _ : state) {
+    light.resolveInto(frame, look);
+    benchmark::DoNotOptimize(frame.pixelBuffer.data());
+  }
+}
+
+void Resolve_tracersLoop(benchmark::State& state, Mapping mapping) {
+  const DrawingLightFrame& light = scene();
+  std::vector<uint32_t> pixels(size_t{kWidth} * kHeight);
+  const auto code = [mapping](double c) -> uint32_t {
+    switch (mapping) {
+      case Mapping::gamma22:  // int(pow(clamp(c), 1 / 2.2) * 255 + .5)
+        return static_cast<uint32_t>(std::pow(std::clamp(c, 0.0, 1.0), 1 / 2.2) * 255 + .5);
+      case Mapping::sqrt256:  // int(256 * clamp(sqrt(c), 0, 0.999))
+        return static_cast<uint32_t>(256 * std::clamp(std::sqrt(std::max(c, 0.0)), 0.0, 0.999));
+      case Mapping::custom:
+        break;
+    }
+    const double v = std::max(c, 0.0);
+    return static_cast<uint32_t>(std::clamp(v / (1 + v), 0.0, 1.0) * 255 + .5);
+  };
+  for (auto _ : state) {
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const glm::dvec3 v = light.preciseMean(x, y);
+        pixels[size_t(y) * kWidth + x] = 0xFF000000u | code(v.r) << 16 | code(v.g) << 8 | code(v.b);
+      }
+    }
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+
+// One 32 x 32 tile resolved into its place, as a tiled renderer shows it, beside the whole frame.
+void ResolveTile_drawing(benchmark::State& state) {
+  const DrawingLightFrame& light = scene();
+  DrawingFrame frame(kWidth, kHeight);
+  for (auto _ : state) {
+    light.resolveInto(frame, 960, 540, 32, 32);
+    benchmark::DoNotOptimize(frame.pixelBuffer.data());
+  }
+}
+
 void SaveHdr_drawing(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(scene().saveHDR(kHdrPath));
 }
@@ -126,6 +191,13 @@ BENCHMARK_CAPTURE(Resolve_drawing, reinhard, Curve::reinhard)->Unit(benchmark::k
 BENCHMARK_CAPTURE(Resolve_plainLoop, reinhard, Curve::reinhard)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resolve_drawing, filmic, Curve::filmic)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resolve_plainLoop, filmic, Curve::filmic)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_mapping, gamma22, Mapping::gamma22)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_tracersLoop, gamma22, Mapping::gamma22)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_mapping, sqrt256, Mapping::sqrt256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_tracersLoop, sqrt256, Mapping::sqrt256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_mapping, custom, Mapping::custom)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Resolve_tracersLoop, custom, Mapping::custom)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResolveTile_drawing)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SaveHdr_drawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveHdr_stbImageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadHdr_drawing)->Unit(benchmark::kMillisecond);
@@ -138,6 +210,16 @@ const std::vector<RatioReporter::Row> kRatios = {
      "Resolve_plainLoop/reinhard", "report"},
     {"resolve 1920x1080, filmic / plain loop with pow", "Resolve_drawing/filmic",
      "Resolve_plainLoop/filmic", "report"},
+    {"resolve 1920x1080, sRGB (the default) / gamma 2.2 stated", "Resolve_drawing/clamp",
+     "Resolve_mapping/gamma22", "report"},
+    {"gamma 2.2 stated / the tracer's own pow loop", "Resolve_mapping/gamma22",
+     "Resolve_tracersLoop/gamma22", "report"},
+    {"sqrt, 256, down stated / the tracer's own sqrt loop", "Resolve_mapping/sqrt256",
+     "Resolve_tracersLoop/sqrt256", "report"},
+    {"custom v / (1 + v) / the same loop plainly", "Resolve_mapping/custom",
+     "Resolve_tracersLoop/custom", "report"},
+    {"one 32x32 tile / the whole 1920x1080 frame", "ResolveTile_drawing", "Resolve_drawing/clamp",
+     "report"},
     {"save 1920x1080 HDR / stb_image_write", "SaveHdr_drawing", "SaveHdr_stbImageWrite", "report"},
     {"read 1920x1080 HDR / stb_image", "ReadHdr_drawing", "ReadHdr_stbImage", "report"},
 };
