@@ -2,6 +2,8 @@
 
 #include "DrawingCanvas.h"
 
+#include "DrawingBlend.h"
+
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -139,20 +141,7 @@ void DrawingCanvas::blend(int64_t x, int64_t y, uint32_t colour, float coverage)
 }
 
 uint32_t DrawingCanvas::blendOver(uint32_t under, uint32_t colour, float coverage) {
-  const float alpha = static_cast<float>(channel(colour, 24)) / 255.0f * coverage;
-  const auto mix = [&](float top, float bottom) {
-    const float value = top * alpha + bottom * (1 - alpha);
-    return static_cast<uint32_t>(std::lround(std::clamp(value, 0.0f, 255.0f)));
-  };
-  const uint32_t outAlpha = static_cast<uint32_t>(std::lround(std::clamp(
-      alpha * 255.0f + static_cast<float>(channel(under, 24)) * (1 - alpha), 0.0f, 255.0f)));
-  uint32_t result = outAlpha << 24;
-  for (const int shift : {16, 8, 0}) {
-    result |=
-        mix(static_cast<float>(channel(colour, shift)), static_cast<float>(channel(under, shift)))
-        << shift;
-  }
-  return result;
+  return DrawingBlend::over(under, colour, coverage);
 }
 
 void DrawingCanvas::rectangle(int x, int y, int width, int height, uint32_t colour) {

@@ -2,6 +2,8 @@
 
 #include "DrawingText.h"
 
+#include "DrawingBlend.h"
+
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -76,17 +78,9 @@ DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
     const auto* source = reinterpret_cast<const uint32_t*>(rows + row * surface->pitch);
     uint32_t* line = target.row(static_cast<size_t>(y + row)) + x;
     for (long column = left; column < right; ++column) {
-      // The glyph's coverage, times the colour's own alpha.
-      const uint32_t coverage = ((source[column] >> 24) * inkAlpha + 127) / 255;
-      if (coverage == 0) continue;
-      const uint32_t under = line[column];
-      uint32_t out = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const uint32_t a = source[column] >> shift & 0xFF, b = under >> shift & 0xFF;
-        out |= (a * coverage + b * (255 - coverage) + 127) / 255 << shift;
-      }
-      const uint32_t alpha = coverage + ((under >> 24) * (255 - coverage) + 127) / 255;
-      line[column] = alpha << 24 | out;
+      // The glyph's coverage, and the colour over the pixel by its alpha times that.
+      const uint32_t coverage = source[column] >> 24;
+      if (coverage != 0) line[column] = DrawingBlend::over(line[column], colour, coverage / 255.0f);
     }
   }
   if (SDL_MUSTLOCK(surface.get())) SDL_UnlockSurface(surface.get());
