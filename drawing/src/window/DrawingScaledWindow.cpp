@@ -3,7 +3,7 @@
 #include "DrawingScaledWindow.h"
 
 #include "DrawingImageSize.h"
-#include "DrawingPresentPath.h"
+#include "DrawingSdlStart.h"
 
 #include <algorithm>
 #include <climits>
@@ -44,10 +44,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   pixelBuffer.assign(checkedPixelCount(w, h, requestedScale), 0);
   width = static_cast<size_t>(w);
   height = static_cast<size_t>(h);
-  SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-    printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
-  }
+  DrawingSdlStart::video();
   // The window opens hidden at its final size, as the display's pixel density is expected to be
   // (1); a display with another density shows up in the renderer's output size, and the window is
   // then made again at the right size. (On Wayland SDL's software renderer draws in the
@@ -63,14 +60,11 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
       SDL_DestroyRenderer(renderer);
       SDL_DestroyWindow(window);
     }
-    window = SDL_CreateWindow(
-        "RASTERPAD", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(windowWidth, 1),
+    window = DrawingSdlStart::window(
+        SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(windowWidth, 1),
         std::max(windowHeight, 1),
         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window == nullptr) printMessageAndQuit("Could not set video mode: ", SDL_GetError());
-    DrawingPresentPath::choose(window);
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer == nullptr) printMessageAndQuit("Could not create renderer: ", SDL_GetError());
+    renderer = DrawingSdlStart::renderer(window);
     int drawableWidth = 0, drawableHeight = 0, createdWidth = 0, createdHeight = 0;
     SDL_GetWindowSize(window, &createdWidth, &createdHeight);
     SDL_GetRendererOutputSize(renderer, &drawableWidth, &drawableHeight);
@@ -86,8 +80,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   // renderer's logical size; integer scaling keeps every frame pixel the same square block.
   SDL_RenderSetLogicalSize(renderer, w, h);
   SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (texture == nullptr) printMessageAndQuit("Could not allocate texture: ", SDL_GetError());
+  texture = DrawingSdlStart::texture(renderer, w, h);
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   // Straight into the window's surface only on the drivers this is measured and tested on;
   // elsewhere (Windows, the browser) the frame goes through the texture as it always has.

@@ -5,7 +5,7 @@
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
 #include "DrawingOutOfRange.h"
-#include "DrawingPresentPath.h"
+#include "DrawingSdlStart.h"
 
 #include <algorithm>
 #include <array>
@@ -18,23 +18,15 @@ DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
       pixelBuffer(DrawingImageSize::framePixelCount("DrawingWindow", w, h), 0) {
-  SDL_SetMainReady();  // main is the program's own (SDL_MAIN_HANDLED)
-  if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
-    printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
-  }
+  DrawingSdlStart::video();
   const Uint32 flags =
       fullScreen ? SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_OPENGL;
-  window =
-      SDL_CreateWindow("RASTERPAD", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
-  if (window == nullptr) printMessageAndQuit("Could not set video mode: ", SDL_GetError());
-  DrawingPresentPath::choose(window);  // before the renderer takes the window's surface
-  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (renderer == nullptr) printMessageAndQuit("Could not create renderer: ", SDL_GetError());
+  window = DrawingSdlStart::window(SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
+  renderer = DrawingSdlStart::renderer(window);
   // SDL reads the scale-quality hint when a texture is created, so it is set before that.
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
   SDL_RenderSetLogicalSize(renderer, w, h);
-  texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-  if (texture == nullptr) printMessageAndQuit("Could not allocate texture: ", SDL_GetError());
+  texture = DrawingSdlStart::texture(renderer, w, h);
 }
 
 void DrawingWindow::renderFrame() {
