@@ -248,18 +248,8 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light) {
 }
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::vec3& light, float weight) {
-  if (x >= width_ || y >= height_) {
-    DrawingOutOfRange::report(x, y);
-    return;
-  }
-  const size_t i = y * width_ + x;
-  Sum& sum = sums[i];
-  const double w = weight;
-  sum.red += static_cast<double>(light.r) * w;
-  sum.green += static_cast<double>(light.g) * w;
-  sum.blue += static_cast<double>(light.b) * w;
-  sum.weight += w;
-  if (counts[i] != UINT32_MAX) ++counts[i];
+  // Widened exactly: the same sums as the double form's.
+  addSample(x, y, glm::dvec3(light), static_cast<double>(weight));
 }
 
 void DrawingLightFrame::addSample(size_t x, size_t y, const glm::dvec3& light, double weight) {
