@@ -193,11 +193,13 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndReportsPixelsOutside) {
     light.addSample(2, 0, glm::dvec3(9), 2.0);
     light.addSample(7, 1, glm::dvec3(9), 2.0);
     light.setPixel(2, 0, glm::vec3(9));
+    light.setPixel(0, 2, glm::vec3(9));
     light.setPixel(2, 2, glm::vec3(9));
     EXPECT_EQ(out.text(),
               "2,0 not on visible screen area\n0,2 not on visible screen area\n"
               "2,0 not on visible screen area\n7,1 not on visible screen area\n"
-              "2,0 not on visible screen area\n2,2 not on visible screen area\n");
+              "2,0 not on visible screen area\n0,2 not on visible screen area\n"
+              "2,2 not on visible screen area\n");
   }
   for (size_t y = 0; y < 2; ++y) {
     for (size_t x = 0; x < 2; ++x) EXPECT_EQ(light.samples(x, y), x == 1 && y == 0 ? 2u : 0u);
