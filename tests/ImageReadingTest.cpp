@@ -647,6 +647,11 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
        bmp(2, -1, 32, 6, le32(0xFF) + le32(0xFF00) + le32(0xFF0000) + le32(0xFF000000),
            literal("\x11\x22\x33\x80\xAA\xBB\xCC\xFF")),
        {0x80112233, 0xFFAABBCC}},
+      // Colours in their packed places but a 4-bit alpha: widened, not copied as it is.
+      {"32-bit, packed colours with a 4-bit alpha",
+       bmp(2, -1, 32, 6, le32(0xFF0000) + le32(0xFF00) + le32(0xFF) + le32(0xF0000000),
+           literal("\x30\x20\x10\x80\x33\x22\x11\xF0")),
+       {0x88102030, 0xFF112233}},
       {"16-bit 5-6-5",
        bmp(2, -1, 16, 3, le32(0xF800) + le32(0x07E0) + le32(0x001F), literal("\x00\xF8\xE0\x07")),
        {0xFFFF0000, 0xFF00FF00}},
