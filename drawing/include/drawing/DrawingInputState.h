@@ -114,6 +114,9 @@ class DrawingInputState {
  private:
   static constexpr int kButtons = 8;
   void take(const SDL_Event& event);
+  void takeKey(const SDL_KeyboardEvent& event);
+  void takeButton(const SDL_MouseButtonEvent& event);
+  void takeWindowEvent(const SDL_WindowEvent& event);
   void placeMouse(int windowX, int windowY);
   void step(int x, int y);
   Uint32 heldMask() const;

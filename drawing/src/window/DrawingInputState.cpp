@@ -73,31 +73,10 @@ void DrawingInputState::take(const SDL_Event& event) {
     case SDL_QUIT:
       quitRequested_ = true;
       break;
-    case SDL_KEYDOWN: {
-      const SDL_Keysym& key = event.key.keysym;
-      if (quitKey_ != SDLK_UNKNOWN && key.sym == quitKey_) quitRequested_ = true;
-      if (event.key.repeat != 0) {
-        addOnce(keysRepeated_, key.sym);
-        break;
-      }
-      addOnce(keysPressed_, key.sym);
-      addOnce(keysHeld_, key.sym);
-      if (inRange(key.scancode)) {
-        pressed_.set(key.scancode);
-        held_.set(key.scancode);
-      }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      takeKey(event.key);
       break;
-    }
-    case SDL_KEYUP: {
-      const SDL_Keysym& key = event.key.keysym;
-      addOnce(keysReleased_, key.sym);
-      keysHeld_.erase(std::remove(keysHeld_.begin(), keysHeld_.end(), key.sym), keysHeld_.end());
-      if (inRange(key.scancode)) {
-        released_.set(key.scancode);
-        held_.reset(key.scancode);
-      }
-      break;
-    }
     case SDL_TEXTINPUT:
       text_ += event.text.text;
       break;
@@ -107,22 +86,9 @@ void DrawingInputState::take(const SDL_Event& event) {
       step(event.motion.x, event.motion.y);
       break;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      const int button = event.button.button;
-      if (button <= 0 || button >= kButtons) break;
-      const SDL_Point at{event.button.x, event.button.y};
-      if (event.type == SDL_MOUSEBUTTONDOWN) {
-        buttonsPressed_.set(button);
-        buttonsHeld_.set(button);
-        pressedAt_[button] = at;
-      } else {
-        buttonsReleased_.set(button);
-        buttonsHeld_.reset(button);
-        releasedAt_[button] = at;
-      }
-      path_.push_back({at.x, at.y, heldMask()});
+    case SDL_MOUSEBUTTONUP:
+      takeButton(event.button);
       break;
-    }
     case SDL_MOUSEWHEEL: {
       const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
       wheelX_ += sign * event.wheel.preciseX;
@@ -130,28 +96,72 @@ void DrawingInputState::take(const SDL_Event& event) {
       break;
     }
     case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          // One window among several closes alone; the only one quits, as the window does.
-          if (DrawingEventRouter::members() == 1) {
-            closeRequested_ = quitRequested_ = true;
-          } else if (event.window.windowID == windowId_) {
-            closeRequested_ = true;
-          }
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          focusGained_ = hasFocus_ = true;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          focusLost_ = true;
-          hasFocus_ = false;
-          break;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-          resized_ = true;
-          break;
-        default:
-          break;
+      takeWindowEvent(event.window);
+      break;
+    default:
+      break;
+  }
+}
+
+void DrawingInputState::takeKey(const SDL_KeyboardEvent& event) {
+  const SDL_Keysym& key = event.keysym;
+  if (event.type == SDL_KEYUP) {
+    addOnce(keysReleased_, key.sym);
+    keysHeld_.erase(std::remove(keysHeld_.begin(), keysHeld_.end(), key.sym), keysHeld_.end());
+    if (inRange(key.scancode)) {
+      released_.set(key.scancode);
+      held_.reset(key.scancode);
+    }
+    return;
+  }
+  if (quitKey_ != SDLK_UNKNOWN && key.sym == quitKey_) quitRequested_ = true;
+  if (event.repeat != 0) {
+    addOnce(keysRepeated_, key.sym);
+    return;
+  }
+  addOnce(keysPressed_, key.sym);
+  addOnce(keysHeld_, key.sym);
+  if (inRange(key.scancode)) {
+    pressed_.set(key.scancode);
+    held_.set(key.scancode);
+  }
+}
+
+void DrawingInputState::takeButton(const SDL_MouseButtonEvent& event) {
+  const int button = event.button;
+  if (button <= 0 || button >= kButtons) return;
+  const SDL_Point at{event.x, event.y};
+  if (event.type == SDL_MOUSEBUTTONDOWN) {
+    buttonsPressed_.set(button);
+    buttonsHeld_.set(button);
+    pressedAt_[button] = at;
+  } else {
+    buttonsReleased_.set(button);
+    buttonsHeld_.reset(button);
+    releasedAt_[button] = at;
+  }
+  path_.push_back({at.x, at.y, heldMask()});
+}
+
+void DrawingInputState::takeWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      // One window among several closes alone; the only one quits, as the window does.
+      if (DrawingEventRouter::members() == 1) {
+        closeRequested_ = quitRequested_ = true;
+      } else if (event.windowID == windowId_) {
+        closeRequested_ = true;
       }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      focusGained_ = hasFocus_ = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      focusLost_ = true;
+      hasFocus_ = false;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      resized_ = true;
       break;
     default:
       break;
