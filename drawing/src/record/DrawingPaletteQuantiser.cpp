@@ -89,6 +89,78 @@ bool DrawingPaletteQuantiser::exactColours(const Region& region, size_t most) {
   return true;
 }
 
+namespace {
+
+// A box of the median cut: a run of `cells`, its pixels, and its longest side.
+struct MedianCutBox {
+  size_t begin, end;  // into the cells
+  uint64_t pixels;
+  int channel;  // the longest side: 0 red, 1 green, 2 blue
+  int length;
+};
+
+int channelOf(int cell, int channel) {
+  return cell >> (10 - 5 * channel) & 31;
+}
+
+MedianCutBox measure(const std::vector<int>& cells, const std::vector<uint32_t>& histogram,
+                     size_t begin, size_t end) {
+  MedianCutBox box{begin, end, 0, 0, 0};
+  int low[3] = {31, 31, 31}, high[3] = {0, 0, 0};
+  for (size_t i = begin; i < end; ++i) {
+    box.pixels += histogram[cells[i]];
+    for (int c = 0; c < 3; ++c) {
+      low[c] = std::min(low[c], channelOf(cells[i], c));
+      high[c] = std::max(high[c], channelOf(cells[i], c));
+    }
+  }
+  for (int c = 0; c < 3; ++c) {
+    if (high[c] - low[c] > box.length) {
+      box.length = high[c] - low[c];
+      box.channel = c;
+    }
+  }
+  return box;
+}
+
+// Median cut: the box with the most pixels times its longest side squared is cut across that
+// side where half its pixels lie on each side, until there are `most` boxes or every box is a
+// single cell. Sorts runs of `cells` as it goes.
+std::vector<MedianCutBox> medianCut(std::vector<int>& cells, const std::vector<uint32_t>& histogram,
+                                    size_t most) {
+  std::vector<MedianCutBox> boxes{measure(cells, histogram, 0, cells.size())};
+  while (boxes.size() < most) {
+    size_t chosen = boxes.size();
+    uint64_t best = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+      const uint64_t length = static_cast<uint64_t>(boxes[i].length);
+      const uint64_t weight = boxes[i].pixels * length * length;
+      if (boxes[i].end - boxes[i].begin > 1 && weight > best) {
+        best = weight;
+        chosen = i;
+      }
+    }
+    if (chosen == boxes.size()) break;  // every box is a single cell
+    const MedianCutBox box = boxes[chosen];
+    const int channel = box.channel;
+    std::sort(cells.begin() + static_cast<std::ptrdiff_t>(box.begin),
+              cells.begin() + static_cast<std::ptrdiff_t>(box.end),
+              [&](int a, int b) { return channelOf(a, channel) < channelOf(b, channel); });
+    uint64_t below = 0;
+    size_t cut = box.begin + 1;
+    for (size_t i = box.begin; i + 1 < box.end; ++i) {
+      below += histogram[cells[i]];
+      cut = i + 1;
+      if (below * 2 >= box.pixels) break;
+    }
+    boxes[chosen] = measure(cells, histogram, box.begin, cut);
+    boxes.push_back(measure(cells, histogram, cut, box.end));
+  }
+  return boxes;
+}
+
+}  // namespace
+
 std::vector<uint32_t> DrawingPaletteQuantiser::choosePalette(const Region& region, int colours) {
   const size_t most = static_cast<size_t>(std::clamp(colours, 1, 256));
   if (exactColours(region, most)) {
@@ -114,64 +186,9 @@ std::vector<uint32_t> DrawingPaletteQuantiser::choosePalette(const Region& regio
     if (histogram_[cell] != 0) cells.push_back(cell);
   }
 
-  // Median cut: the box with the most pixels times its longest side squared is cut across that
-  // side where half its pixels lie on each side, until there are enough boxes.
-  struct Box {
-    size_t begin, end;  // into `cells`
-    uint64_t pixels;
-    int channel;  // the longest side: 0 red, 1 green, 2 blue
-    int length;
-  };
-  const auto channelOf = [](int cell, int channel) { return cell >> (10 - 5 * channel) & 31; };
-  const auto measure = [&](size_t begin, size_t end) {
-    Box box{begin, end, 0, 0, 0};
-    int low[3] = {31, 31, 31}, high[3] = {0, 0, 0};
-    for (size_t i = begin; i < end; ++i) {
-      box.pixels += histogram_[cells[i]];
-      for (int c = 0; c < 3; ++c) {
-        low[c] = std::min(low[c], channelOf(cells[i], c));
-        high[c] = std::max(high[c], channelOf(cells[i], c));
-      }
-    }
-    for (int c = 0; c < 3; ++c) {
-      if (high[c] - low[c] > box.length) {
-        box.length = high[c] - low[c];
-        box.channel = c;
-      }
-    }
-    return box;
-  };
-  std::vector<Box> boxes{measure(0, cells.size())};
-  while (boxes.size() < most) {
-    size_t chosen = boxes.size();
-    uint64_t best = 0;
-    for (size_t i = 0; i < boxes.size(); ++i) {
-      const uint64_t length = static_cast<uint64_t>(boxes[i].length);
-      const uint64_t weight = boxes[i].pixels * length * length;
-      if (boxes[i].end - boxes[i].begin > 1 && weight > best) {
-        best = weight;
-        chosen = i;
-      }
-    }
-    if (chosen == boxes.size()) break;  // every box is a single cell
-    const Box box = boxes[chosen];
-    const int channel = box.channel;
-    std::sort(cells.begin() + static_cast<std::ptrdiff_t>(box.begin),
-              cells.begin() + static_cast<std::ptrdiff_t>(box.end),
-              [&](int a, int b) { return channelOf(a, channel) < channelOf(b, channel); });
-    uint64_t below = 0;
-    size_t cut = box.begin + 1;
-    for (size_t i = box.begin; i + 1 < box.end; ++i) {
-      below += histogram_[cells[i]];
-      cut = i + 1;
-      if (below * 2 >= box.pixels) break;
-    }
-    boxes[chosen] = measure(box.begin, cut);
-    boxes.push_back(measure(cut, box.end));
-  }
-
+  // Each box's colour is the mean of its pixels.
   std::vector<uint32_t> palette;
-  for (const Box& box : boxes) {
+  for (const MedianCutBox& box : medianCut(cells, histogram_, most)) {
     uint64_t sum[3] = {0, 0, 0};
     for (size_t i = box.begin; i < box.end; ++i) {
       for (int c = 0; c < 3; ++c) sum[c] += sums_[cells[i] * 3 + c];
