@@ -119,14 +119,19 @@ void Resolve_tracersLoop(benchmark::State& state, Mapping mapping) {
   const auto code = [mapping](double c) -> uint32_t {
     switch (mapping) {
       case Mapping::gamma22:  // int(pow(clamp(c), 1 / 2.2) * 255 + .5)
-        return static_cast<uint32_t>(std::pow(std::clamp(c, 0.0, 1.0), 1 / 2.2) * 255 + .5);
+        // The tracer's own rounding, on purpose.
+        return static_cast<uint32_t>(
+            // NOLINTNEXTLINE(bugprone-incorrect-roundings)
+            std::pow(std::clamp(c, 0.0, 1.0), 1 / 2.2) * 255 + .5);
       case Mapping::sqrt256:  // int(256 * clamp(sqrt(c), 0, 0.999))
         return static_cast<uint32_t>(256 * std::clamp(std::sqrt(std::max(c, 0.0)), 0.0, 0.999));
       case Mapping::custom:
         break;
     }
     const double v = std::max(c, 0.0);
-    return static_cast<uint32_t>(std::clamp(v / (1 + v), 0.0, 1.0) * 255 + .5);
+    return static_cast<uint32_t>(
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): the curve's rounding, on purpose
+        std::clamp(v / (1 + v), 0.0, 1.0) * 255 + .5);
   };
   for (auto _ : state) {
     for (int y = 0; y < kHeight; ++y) {

@@ -15,6 +15,7 @@
 #include "DrawingCanvas.h"
 #include "DrawingDepthBuffer.h"
 #include "DrawingFrame.h"
+#include "DrawingUsageError.h"
 
 namespace {
 
@@ -215,10 +216,11 @@ TEST(CanvasFill, TheDepthBufferKeepsTheNearerWhicheverComesFirst) {
   }
   DrawingFrame frame(16, 16);
   DrawingDepthBuffer wrong(16, 15);
-  EXPECT_THROW(DrawingCanvas(frame, wrong), std::length_error);
+  EXPECT_THROW(DrawingCanvas(frame, wrong), DrawingUsageError);
   try {
     DrawingCanvas canvas(frame, wrong);
-  } catch (const std::length_error& error) {
+  } catch (const DrawingUsageError& error) {
+    EXPECT_EQ(error.code(), DrawingError::Code::sizeMismatch);
     EXPECT_STREQ(error.what(), "DrawingCanvas: a depth buffer of 16 x 15 for a view of 16 x 16");
   }
 }

@@ -1,24 +1,37 @@
-// The one error family: whatever a reader or loader refuses (an image, light, a model, a font)
-// arrives as a DrawingError whose code says what kind of failure it was, with the file, the line
-// where there is one, and the reason that the message is made of.
+// The one error family: whatever a reader or loader refuses (an image, light, a model, a font),
+// and every argument a call cannot act on, arrives as a DrawingError whose code says what kind
+// of failure it was, with the file (or the call's owner), the line where there is one, and the
+// reason that the message is made of; a call that returns false instead (every save, the PNG
+// encoder, the display controls) leaves the same error in DrawingError::lastFailure(), and a
+// recorder in its failure().
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "DrawingCanvas.h"
+#include "DrawingDepthBuffer.h"
+#include "DrawingDisplayControls.h"
 #include "DrawingError.h"
 #include "DrawingFrame.h"
+#include "DrawingFrameComparison.h"
+#include "DrawingGifRecorder.h"
 #include "DrawingImageError.h"
 #include "DrawingLightFrame.h"
 #include "DrawingModel.h"
 #include "DrawingModelError.h"
+#include "DrawingPngEncoder.h"
 #include "DrawingText.h"
 #include "DrawingTextError.h"
+#include "DrawingUsageError.h"
+#include "DrawingVideoRecorder.h"
+#include "DrawingWindow.h"
 #include "TempDir.h"
 
 namespace {
@@ -82,6 +95,35 @@ TEST(DrawingError, EachRefusalCarriesItsKindFileLineAndReason) {
       {"a bad face", [&] { DrawingModel::load(badFace); }, Code::malformed, badFace, 3},
       {"a missing font", [&] { DrawingText font(missing + ".ttf"); }, Code::cannotRead,
        missing + ".ttf", 0},
+      // Arguments a call cannot act on.
+      {"a frame of negative size", [] { DrawingFrame(-1, 4); }, Code::tooLarge, "DrawingFrame", 0},
+      {"pixels that make no frame", [] { DrawingFrame(4, 3, std::vector<uint32_t>(11)); },
+       Code::sizeMismatch, "DrawingFrame", 0},
+      {"a light frame too large", [] { DrawingLightFrame(65536, 65536); }, Code::tooLarge,
+       "DrawingLightFrame", 0},
+      {"a depth buffer too large", [] { DrawingDepthBuffer(1 << 16, 1 << 16); }, Code::tooLarge,
+       "DrawingDepthBuffer", 0},
+      {"a depth buffer of another size",
+       [] {
+         DrawingFrame frame(4, 4);
+         DrawingDepthBuffer depth(4, 3);
+         DrawingCanvas canvas(frame, depth);
+       },
+       Code::sizeMismatch, "DrawingCanvas", 0},
+      {"resolving into another size",
+       [] { DrawingLightFrame(2, 2).resolveInto(DrawingFrame(3, 2)); }, Code::sizeMismatch,
+       "DrawingLightFrame", 0},
+      {"a gamma of -1",
+       [] {
+         DrawingLightFrame::Resolve look;
+         look.display = DrawingLightFrame::DisplayCurve::gamma;
+         look.gamma = -1;
+         DrawingLightFrame(1, 1).resolve(look);
+       },
+       Code::badArgument, "DrawingLightFrame", 0},
+      {"comparing pictures of two sizes",
+       [] { DrawingFrameComparison::diffPicture(DrawingFrame(2, 2), DrawingFrame(2, 3), 0); },
+       Code::sizeMismatch, "diffPicture", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -95,12 +137,101 @@ TEST(DrawingError, EachRefusalCarriesItsKindFileLineAndReason) {
   }
 }
 
+// A call that can go on returns false, and the thread's last failure says why, with its code;
+// a call that succeeds leaves no failure behind.
+TEST(DrawingError, EveryFalseLeavesItsReasonBehind) {
+  TempDir dir;
+  const DrawingFrame frame(4, 3);
+  const std::string noFolder = dir / "no-such-folder" / "x.png";
+  struct Case {
+    std::string what;
+    std::function<bool()> call;
+    Code code;
+    std::string file;
+  };
+  const std::vector<Case> cases = {
+      {"a save into a folder that does not exist", [&] { return frame.savePNG(noFolder); },
+       Code::cannotWrite, noFolder},
+      {"a PPM there", [&] { return frame.savePPM(noFolder); }, Code::cannotWrite, noFolder},
+      {"a BMP there", [&] { return frame.saveBMP(noFolder); }, Code::cannotWrite, noFolder},
+      {"a JPEG there", [&] { return frame.saveJPEG(noFolder); }, Code::cannotWrite, noFolder},
+      {"an extension nothing writes", [&] { return frame.save(dir / "x.xyz"); }, Code::unsupported,
+       dir / "x.xyz"},
+      {"a JPEG quality of 0", [&] { return frame.saveJPEG(dir / "q.jpg", 0); }, Code::badArgument,
+       dir / "q.jpg"},
+      {"a frame of no pixels", [&] { return DrawingFrame().savePNG(dir / "e.png"); },
+       Code::badArgument, dir / "e.png"},
+      {"light of no pixels", [&] { return DrawingLightFrame().savePFM(dir / "e.pfm"); },
+       Code::badArgument, dir / "e.pfm"},
+      {"light by an extension nothing writes",
+       [&] { return DrawingLightFrame(1, 1).save(dir / "l.exr"); }, Code::unsupported,
+       dir / "l.exr"},
+      {"encoding a view of no pixels",
+       [&] { return !DrawingPngEncoder::encode(DrawingFrame().view()).empty(); }, Code::badArgument,
+       "DrawingPngEncoder"},
+      {"fullscreen for a placeholder window",
+       [] {
+         DrawingWindow placeholder;
+         return DrawingDisplayControls::setFullscreen(placeholder, true);
+       },
+       Code::badArgument, "DrawingDisplayControls"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.call());
+    const std::optional<DrawingError> failure = DrawingError::lastFailure();
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->code(), c.code);
+    EXPECT_EQ(failure->file(), c.file);
+    EXPECT_FALSE(failure->reason().empty());
+    EXPECT_EQ(std::string(failure->what()), c.file + ": " + failure->reason());
+  }
+  EXPECT_TRUE(frame.savePNG(dir / "fine.png"));
+  EXPECT_FALSE(DrawingError::lastFailure().has_value()) << "a success clears the failure";
+  // A device that is full: the failure says so (the write, or the close that flushes it).
+  if (std::filesystem::exists("/dev/full")) {
+    EXPECT_FALSE(frame.savePPM("/dev/full"));
+    ASSERT_TRUE(DrawingError::lastFailure().has_value());
+    EXPECT_EQ(DrawingError::lastFailure()->code(), Code::cannotWrite);
+    EXPECT_NE(DrawingError::lastFailure()->reason().find("No space left on device"),
+              std::string::npos)
+        << DrawingError::lastFailure()->reason();
+  }
+}
+
+// A recorder that fails returns false, keeps its reason in error() and the same failure, with
+// its code, in failure(); starting again clears it.
+TEST(DrawingError, RecordersKeepTheirFailureWithItsCode) {
+  TempDir dir;
+  DrawingGifRecorder gif;
+  EXPECT_FALSE(gif.failure().has_value());
+  EXPECT_FALSE(gif.start(dir / "none" / "x.gif", 4, 4));
+  ASSERT_TRUE(gif.failure().has_value());
+  EXPECT_EQ(gif.failure()->code(), Code::cannotWrite);
+  EXPECT_EQ(gif.failure()->reason(), gif.error());
+  ASSERT_TRUE(gif.start(dir / "x.gif", 4, 4));
+  EXPECT_FALSE(gif.failure().has_value());
+  EXPECT_FALSE(gif.add(DrawingFrame(5, 4)));
+  ASSERT_TRUE(gif.failure().has_value());
+  EXPECT_EQ(gif.failure()->code(), Code::sizeMismatch);
+
+  DrawingVideoRecorder video;
+  DrawingVideoRecorder::Options options;
+  options.quality = 99;
+  EXPECT_FALSE(video.start(dir / "x.mp4", 4, 4, options));
+  ASSERT_TRUE(video.failure().has_value());
+  EXPECT_EQ(video.failure()->code(), Code::badArgument);
+  EXPECT_EQ(video.failure()->reason(), video.error());
+}
+
 // The existing class names are members of the family, and catching the member still works.
 TEST(DrawingError, TheFamilysMembersAreCaughtByTheirOwnNames) {
   EXPECT_THROW(DrawingFrame::read("/nonexistent/x.png"), DrawingImageError);
   EXPECT_THROW(DrawingModel::load("/nonexistent/x.obj"), DrawingModelError);
   EXPECT_THROW(DrawingText("/nonexistent/x.ttf"), DrawingTextError);
   EXPECT_THROW(DrawingFrame::read("/nonexistent/x.png"), std::runtime_error);
+  EXPECT_THROW(DrawingFrame(-1, 1), DrawingUsageError);
+  EXPECT_THROW(DrawingFrame(-1, 1), DrawingError);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "DrawingFrame.h"
 #include "DrawingFrameComparison.h"
+#include "DrawingUsageError.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(FrameComparison, CountsDifferingPixelsWithinTheTolerance) {
   EXPECT_FALSE(sizes.matches);
   EXPECT_EQ(sizes.summary(), "sizes differ: 10 x 10 and 10 x 9");
   EXPECT_THROW(DrawingFrameComparison::diffPicture(expected, DrawingFrame(10, 9)),
-               std::invalid_argument);
+               DrawingUsageError);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "CoutCapture.h"
 #include "DrawingFrame.h"
+#include "DrawingUsageError.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ TEST(DrawingFrame, HasTheWindowsPixelInterfaceWithoutAWindow) {
   EXPECT_EQ(out.flushes(), 2);
   frame.clearPixels();
   EXPECT_EQ(frame.pixelBuffer, std::vector<uint32_t>(12, 0));
-  EXPECT_THROW(DrawingFrame(-1, 4), std::length_error);
-  EXPECT_THROW(DrawingFrame(65536, 32768), std::length_error);
-  EXPECT_THROW(DrawingFrame(4, 3, std::vector<uint32_t>(11)), std::length_error);
+  EXPECT_THROW(DrawingFrame(-1, 4), DrawingUsageError);
+  EXPECT_THROW(DrawingFrame(65536, 32768), DrawingUsageError);
+  EXPECT_THROW(DrawingFrame(4, 3, std::vector<uint32_t>(11)), DrawingUsageError);
 }
 
 TEST(DrawingFrame, SamplesTheNearestPixelClampedToTheEdges) {

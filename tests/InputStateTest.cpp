@@ -189,13 +189,16 @@ TEST_F(InputState, WheelStepsAndButtonsInOneFrame) {
 // state hands over, gathered frame by frame, are the same stroke each time, ends included.
 TEST_F(InputState, AStrokeIsExactHoweverItsEventsFallIntoFrames) {
   using Segment = DrawingInputState::MouseSegment;
+  // Each move waits (--sync) until the X server has taken it: the server merges fake moves
+  // still queued behind one another, as it would a real mouse's under load, and the test needs
+  // each of its steps delivered.
   const std::vector<std::vector<std::string>> events = {
-      {"mousemove", "--window", windowId, "10", "10"},
+      {"mousemove", "--sync", "--window", windowId, "10", "10"},
       {"mousedown", "1"},
-      {"mousemove", "--window", windowId, "40", "10"},
-      {"mousemove", "--window", windowId, "40", "61"},
+      {"mousemove", "--sync", "--window", windowId, "40", "10"},
+      {"mousemove", "--sync", "--window", windowId, "40", "61"},
       {"mouseup", "1"},
-      {"mousemove", "--window", windowId, "100", "80"}};
+      {"mousemove", "--sync", "--window", windowId, "100", "80"}};
   // Which event each frame ends after, for each way of falling into frames.
   const std::vector<std::vector<size_t>> framings = {{5}, {0, 1, 2, 3, 4, 5}, {2, 5}, {0, 3, 4, 5}};
   const auto lastOf = [](size_t event) -> std::function<bool(const SDL_Event&)> {
@@ -233,7 +236,11 @@ TEST_F(InputState, AStrokeIsExactHoweverItsEventsFallIntoFrames) {
                   input->buttonHeld(SDL_BUTTON_LEFT) ? SDL_BUTTON_LMASK : 0u);
       }
     }
-    const std::string how = "frames ending after events " + ::testing::PrintToString(framing);
+    std::string how = "frames ending after events " + ::testing::PrintToString(framing) + ":";
+    for (const Segment& s : stroke) {
+      how += " (" + std::to_string(s.fromX) + "," + std::to_string(s.fromY) + ")-(" +
+             std::to_string(s.toX) + "," + std::to_string(s.toY) + ")";
+    }
     ASSERT_EQ(stroke.size(), 3u) << how;
     const Segment want[] = {{3, 3, 3, 3}, {3, 3, 13, 3}, {13, 3, 13, 20}};
     for (size_t i = 0; i < 3; ++i) {

@@ -27,6 +27,7 @@
 #include "DrawingHdrFile.h"
 #include "DrawingImageError.h"
 #include "DrawingLightFrame.h"
+#include "DrawingUsageError.h"
 #include "TempDir.h"
 #include "TestFiles.h"
 
@@ -222,13 +223,13 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndReportsPixelsOutside) {
   EXPECT_EQ(light.samples(1, 0), 0u);
 
   DrawingFrame frame(2, 3);
-  EXPECT_THROW(light.resolveInto(frame), std::length_error);
+  EXPECT_THROW(light.resolveInto(frame), DrawingUsageError);
   DrawingFrame same(2, 2);
   light.addSample(0, 0, glm::vec3(1));
   light.resolveInto(same);
   EXPECT_EQ(same.pixelBuffer[0], 0xFFFFFFFFu);
-  EXPECT_THROW(DrawingLightFrame(-1, 2), std::length_error);
-  EXPECT_THROW(DrawingLightFrame(65536, 65536), std::length_error);
+  EXPECT_THROW(DrawingLightFrame(-1, 2), DrawingUsageError);
+  EXPECT_THROW(DrawingLightFrame(65536, 65536), DrawingUsageError);
 }
 
 // A message that names both sizes, so a mismatch reads without the source.
@@ -243,7 +244,8 @@ TEST(LightFrame, ResolvingIntoAViewOfAnotherSizeSaysBothSizes) {
         light.resolveInto(frame);
       }
       ADD_FAILURE() << "no exception";
-    } catch (const std::length_error& error) {
+    } catch (const DrawingUsageError& error) {
+      EXPECT_EQ(error.code(), DrawingError::Code::sizeMismatch);
       EXPECT_STREQ(error.what(),
                    "DrawingLightFrame: resolving a frame of 4 x 3 into a view of 3 x 3");
     }
@@ -473,7 +475,7 @@ TEST(LightFrame, AMappingThatStatesNothingIsRefused) {
   noFunction.display = DrawingLightFrame::DisplayCurve::custom;
   cases.emplace_back("a custom curve without its function", noFunction);
   for (const auto& [what, options] : cases) {
-    EXPECT_THROW(light.resolve(options), std::invalid_argument) << what;
+    EXPECT_THROW(light.resolve(options), DrawingUsageError) << what;
   }
   // A custom curve's NaN is shown as the range's low end; a displayed value past it, as its high.
   Resolve wild;
@@ -535,7 +537,7 @@ TEST(LightFrame, DisplayCurvesEncodeAsTheirFormulas) {
     DrawingLightFrame::Resolve options;
     options.display = DrawingLightFrame::DisplayCurve::gamma;
     options.gamma = bad;
-    EXPECT_THROW(light.resolve(options), std::invalid_argument) << bad;
+    EXPECT_THROW(light.resolve(options), DrawingUsageError) << bad;
   }
 }
 

@@ -16,6 +16,7 @@
 #include "DrawingPngEncoder.h"
 #include "DrawingText.h"
 #include "DrawingTextureSampler.h"
+#include "DrawingUsageError.h"
 #include "ImageTestSupport.h"
 #include "TempDir.h"
 
@@ -84,7 +85,7 @@ TEST(PixelView, TextAndLightWrittenIntoAPartLeaveTheRestAsItWas) {
   light.resolveInto(part);
   light.resolveInto(alone);
   EXPECT_TRUE(DrawingFrameComparison::compare(part, alone).matches);
-  EXPECT_THROW(light.resolveInto(frame.view().part(0, 0, 40, 29)), std::length_error);
+  EXPECT_THROW(light.resolveInto(frame.view().part(0, 0, 40, 29)), DrawingUsageError);
 
   for (size_t y = 0; y < 40; ++y) {
     for (size_t x = 0; x < 60; ++x) {

@@ -12,6 +12,7 @@
 
 #include "ChildProcess.h"
 #include "DrawingScaledWindow.h"
+#include "DrawingUsageError.h"
 #include "WindowDump.h"
 
 namespace {
@@ -185,7 +186,7 @@ TEST(ScaledWindowSize, ChosenScaleIsTheLargestThatFitsTheScreen) {
   SDL_GetWindowSize(fitted.window, &w, &h);
   EXPECT_EQ(w, 100 * fitted.scale());
   EXPECT_EQ(h, 70 * fitted.scale());
-  EXPECT_THROW(DrawingScaledWindow(10, 10, -1), std::invalid_argument);
+  EXPECT_THROW(DrawingScaledWindow(10, 10, -1), DrawingUsageError);
   EXPECT_THROW(DrawingScaledWindow(-1, 10, 2), std::length_error);
 }
 

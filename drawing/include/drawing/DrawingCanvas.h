@@ -26,7 +26,8 @@ class DrawingCanvas {
   };
 
   explicit DrawingCanvas(const DrawingPixelView& target) : target_(target) {}
-  // With a depth buffer for fillTriangle; one of another size throws std::length_error.
+  // With a depth buffer for fillTriangle; one of another size throws DrawingUsageError
+  // (sizeMismatch).
   DrawingCanvas(const DrawingPixelView& target, DrawingDepthBuffer& depth);
 
   const DrawingPixelView& target() const { return target_; }

@@ -11,7 +11,8 @@
 class DrawingDepthBuffer {
  public:
   DrawingDepthBuffer() = default;
-  // width × height depths of 0. A pixel count above 2147483647 throws std::length_error.
+  // width × height depths of 0. A pixel count above 2147483647 throws
+  // DrawingUsageError (tooLarge).
   DrawingDepthBuffer(size_t width, size_t height);
 
   size_t width() const { return width_; }

@@ -1,11 +1,15 @@
 #pragma once
 
-// The one family the library's readers and loaders throw: what failed (a file, or a font), the
-// line where there is one, the reason in words, and a code callers can test instead of matching
-// the message. The message reads "file:line: reason" (the line only where there is one).
-// DrawingImageError, DrawingTextError and DrawingModelError are its members.
+// The one family every failure the library chooses comes in: what failed (a file, a font, or the
+// call itself), the line where there is one, the reason in words naming the values involved,
+// and a code callers can test instead of matching the message. The message reads
+// "file:line: reason" (the line only where there is one). Calls that cannot go on throw one
+// (DrawingImageError, DrawingTextError, DrawingModelError, DrawingUsageError); calls that can
+// (every save, the PNG encoder, the display controls) return false, and lastFailure() then says
+// why; the recorders keep theirs in failure().
 
 #include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +22,9 @@ class DrawingError : public std::runtime_error {
     malformed,      // damaged, truncated or inconsistent content
     tooLarge,       // past a size the library accepts
     outOfMemory,    // the memory for the result could not be had
+    cannotWrite,    // a file could not be created, written or closed
+    badArgument,    // a value the call takes states nothing it can do (a scale of -1, say)
+    sizeMismatch,   // two things that must be the same size are not
   };
 
   // `line` 0 means the file as a whole.
@@ -28,6 +35,10 @@ class DrawingError : public std::runtime_error {
   size_t line() const { return line_; }
   // The reason alone, without the file and line.
   const std::string& reason() const { return reason_; }
+
+  // Why the latest save, PNG encoding or display control on this thread returned false, or
+  // nothing if the latest such call succeeded.
+  static std::optional<DrawingError> lastFailure();
 
  private:
   Code code_;

@@ -22,10 +22,11 @@ class DrawingFrame {
 
   DrawingFrame() = default;
   // An all-zero frame. Negative dimensions, or a pixel count above 2147483647, throw
-  // std::length_error, as for a window.
+  // DrawingUsageError (tooLarge).
   DrawingFrame(int width, int height);
   // A frame holding the given pixels (for instance a window's: {w.width, w.height,
-  // w.pixelBuffer}); throws std::length_error when their number is not width × height.
+  // w.pixelBuffer}); throws DrawingUsageError (sizeMismatch) when their number is not
+  // width × height.
   DrawingFrame(size_t width, size_t height, std::vector<uint32_t> pixels);
 
   // As on the window: out-of-range coordinates print "x,y not on visible screen area" and change

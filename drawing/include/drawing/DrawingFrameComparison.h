@@ -26,8 +26,8 @@ class DrawingFrameComparison {
                                         size_t maxDiffering = 0);
 
   // A picture of where two frames of the same size differ: matching pixels as a dim grey copy
-  // of `expected`, differing ones in bright red. Throws std::invalid_argument when the sizes
-  // differ.
+  // of `expected`, differing ones in bright red. Throws DrawingUsageError (sizeMismatch) when
+  // the sizes differ.
   static DrawingFrame diffPicture(const DrawingPixelReadView& expected,
                                   const DrawingPixelReadView& actual, int tolerance = 0);
 

@@ -19,10 +19,12 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "DrawingError.h"
 #include "DrawingPaletteQuantiser.h"
 #include "DrawingPixelView.h"
 
@@ -60,6 +62,9 @@ class DrawingGifRecorder {
   bool recording() const { return worker_.joinable(); }
   // Why recording failed; empty while it has not.
   std::string error() const;
+  // The same failure as a DrawingError with its code (cannotWrite, outOfMemory, badArgument,
+  // sizeMismatch); nothing while recording has not failed.
+  std::optional<DrawingError> failure() const;
 
  private:
   struct Frame {
@@ -68,7 +73,7 @@ class DrawingGifRecorder {
   };
   void work();
   bool encode(const Frame& frame, int delay);
-  bool fail(const std::string& reason);
+  bool fail(DrawingError::Code code, const std::string& reason);
   bool writeHeader(const std::vector<uint32_t>* globalPalette);
 
   std::string path_;
@@ -81,6 +86,7 @@ class DrawingGifRecorder {
   std::deque<Frame> queue_;
   bool stopping_ = false, failed_ = false;
   std::string error_;
+  std::optional<DrawingError> failure_;
 
   // The worker's own.
   std::unique_ptr<DrawingByteSink> file_;

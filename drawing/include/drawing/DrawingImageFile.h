@@ -3,8 +3,8 @@
 // The image files: the one place that knows every format. Writes 8-bit views as PPM, BMP, PNG or
 // PFM and views of light as PFM or Radiance HDR; reads Netpbm, PNG, BMP, JPEG or TGA into packed
 // 0xAARRGGBB pixels and PFM or HDR into linear light, each told apart by content. Writers never
-// print or throw (false when anything failed, out of memory included); readers throw
-// DrawingImageError.
+// print or throw: false when anything failed, out of memory included, with the reason and its
+// code in DrawingError::lastFailure(); readers throw DrawingImageError.
 
 #include <string>
 

@@ -56,8 +56,9 @@ class DrawingLightFrame {
     double high = 1;
     // For DisplayCurve::custom: called once a channel with the tone-mapped value (0 or more).
     std::function<double(double)> custom = nullptr;
-    // Resolving throws std::invalid_argument for a gamma or scale that is not a finite number
-    // above 0, a range that is not finite with low ≤ high, or a custom curve without a function.
+    // Resolving throws DrawingUsageError (badArgument) for a gamma or scale that is not a finite
+    // number above 0, a range that is not finite with low ≤ high, or a custom curve without a
+    // function.
   };
 
   // A pixel's weighted red, green and blue sums and the sum of the weights, as the frame keeps
@@ -68,7 +69,7 @@ class DrawingLightFrame {
 
   DrawingLightFrame() = default;
   // All pixels without samples (black). Negative dimensions, or a pixel count above 2147483647,
-  // throw std::length_error, as for a window.
+  // throw DrawingUsageError (tooLarge).
   DrawingLightFrame(int width, int height);
 
   // The size, fixed at construction.
@@ -103,7 +104,7 @@ class DrawingLightFrame {
   DrawingFrame resolve(const Resolve& options) const;
   DrawingFrame resolve() const { return resolve(Resolve()); }
   // Into a view of the same size (a window's or a frame's pixels, passed as they are); a view of
-  // another size throws std::length_error naming both sizes.
+  // another size throws DrawingUsageError (sizeMismatch) naming both sizes.
   void resolveInto(const DrawingPixelView& target, const Resolve& options) const;
   void resolveInto(const DrawingPixelView& target) const { resolveInto(target, Resolve()); }
   // Only the rectangle from (x, y), width × height pixels and cut at the frame's edges, into the
@@ -141,7 +142,7 @@ class DrawingLightFrame {
   static uint8_t encodeSrgb(float linear);
 
  private:
-  // Throws std::length_error unless `target` is the frame's size.
+  // Throws DrawingUsageError unless `target` is the frame's size.
   void checkTarget(const DrawingPixelView& target) const;
 
   size_t width_ = 0;

@@ -18,7 +18,8 @@ class DrawingScaledWindow : public DrawingWindow {
   // screen pixels to a frame pixel; a scale of 0 picks the largest that fits the usable area of
   // the first display (in the display's own pixels, so a HiDPI display gets a larger scale).
   // Sizes are checked as for DrawingWindow (std::length_error); a negative scale throws
-  // std::invalid_argument. An SDL failure prints its message and ends the process with status 1.
+  // DrawingUsageError (badArgument). An SDL failure prints its message and ends the process with
+  // status 1.
   DrawingScaledWindow(int width, int height, int scale = 0);
 
   // The scale the window opened with, in screen pixels per frame pixel.

@@ -12,8 +12,10 @@
 // tested); on Windows start() fails, saying so.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "DrawingError.h"
 #include "DrawingPixelView.h"
 
 class DrawingVideoRecorder {
@@ -41,9 +43,12 @@ class DrawingVideoRecorder {
 
   bool recording() const { return process_ > 0; }
   const std::string& error() const { return error_; }
+  // The same failure as a DrawingError with its code (unsupported for a missing ffmpeg or on
+  // Windows, cannotWrite, badArgument, sizeMismatch); nothing while recording has not failed.
+  const std::optional<DrawingError>& failure() const { return failure_; }
 
  private:
-  bool fail(const std::string& reason);
+  bool fail(DrawingError::Code code, const std::string& reason);
 
   std::string path_;
   size_t width_ = 0, height_ = 0;
@@ -51,4 +56,5 @@ class DrawingVideoRecorder {
   int pipe_ = -1;
   bool failed_ = false;
   std::string error_;
+  std::optional<DrawingError> failure_;
 };

@@ -1,9 +1,10 @@
 #pragma once
 
 // Where every writer's bytes go: a file, created or replaced, by UTF-8 name. A sink never
-// throws: a failed open, write or close makes it fail, and close() says whether everything went
-// through. guard() runs a writer's own work (which may allocate) under the same promise: running
-// out of memory there is a false, not an exception.
+// throws: a failed open, write or close makes it fail, close() says whether everything went
+// through, and the thread's failure record says why (cannotWrite, with the system's reason).
+// guard() runs a writer's own work (which may allocate) under the same promise: running out of
+// memory there is a false (and outOfMemory), not an exception.
 
 #include <cstddef>
 #include <cstdio>
@@ -24,13 +25,14 @@ class DrawingByteSink {
   // Closes a file; true when every step succeeded. The sink takes no writes after.
   bool close() noexcept;
 
-  // Runs `attempt` (which returns bool); false when it returns false or runs out of memory.
+  // Runs `attempt` (which returns bool) for writing `filename`; false when it returns false or
+  // runs out of memory.
   template <typename Attempt>
-  static bool guard(Attempt&& attempt) noexcept {
+  static bool guard(const std::string& filename, Attempt&& attempt) noexcept {
     try {
       return attempt();
     } catch (const std::bad_alloc&) {
-      return false;
+      return outOfMemory(filename);
     }
   }
 
@@ -39,6 +41,11 @@ class DrawingByteSink {
     void operator()(std::FILE* file) const noexcept { std::fclose(file); }
   };
   DrawingByteSink() = default;
+  static bool outOfMemory(const std::string& filename) noexcept;
+  // Records why the file failed: `step` ("created", "written", "closed") and errno's reason.
+  void recordFailure(const char* step, int error) const noexcept;
+
+  std::string name_;
 
   std::unique_ptr<std::FILE, Closer> file_;
   bool ok_ = true;

@@ -5,16 +5,42 @@
 
 #include <climits>
 #include <stdexcept>
+#include "DrawingFailureRecord.h"
 
 #include "DrawingImageError.h"
+#include "DrawingUsageError.h"
+
+namespace {
+
+// The pixel count, or 0 with `allowed` false.
+size_t pixelCount(int width, int height, bool& allowed) {
+  const long long count = static_cast<long long>(width) * height;
+  allowed =
+      width >= 0 && height >= 0 && count <= static_cast<long long>(DrawingImageSize::kMaxPixels);
+  return allowed ? static_cast<size_t>(count) : 0;
+}
+
+std::string notAllowed(int width, int height) {
+  return "frame of " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels is not allowed";
+}
+
+}  // namespace
 
 size_t DrawingImageSize::framePixelCount(const std::string& owner, int width, int height) {
-  const long long count = static_cast<long long>(width) * height;
-  if (width < 0 || height < 0 || count > static_cast<long long>(kMaxPixels)) {
-    throw std::length_error(owner + ": frame of " + std::to_string(width) + " x " +
-                            std::to_string(height) + " pixels is not allowed");
+  bool allowed = false;
+  const size_t count = pixelCount(width, height, allowed);
+  if (!allowed) {
+    DrawingUsageError::reject(owner, notAllowed(width, height), DrawingError::Code::tooLarge);
   }
-  return static_cast<size_t>(count);
+  return count;
+}
+
+size_t DrawingImageSize::windowPixelCount(const std::string& owner, int width, int height) {
+  bool allowed = false;
+  const size_t count = pixelCount(width, height, allowed);
+  if (!allowed) throw std::length_error(owner + ": " + notAllowed(width, height));
+  return count;
 }
 
 void DrawingImageSize::check(const std::string& name, unsigned long long width,
@@ -37,4 +63,25 @@ bool DrawingImageSize::savable(const DrawingPixelReadView& view) {
 bool DrawingImageSize::savable(const DrawingLightView& view) {
   return !view.empty() && view.pixels != nullptr && view.stride >= view.width &&
          view.width <= kMaxPixels / view.height;
+}
+
+namespace {
+
+template <typename View>
+bool recordUnsavable(const View& view, const std::string& filename) {
+  return DrawingFailureRecord::record(DrawingError::Code::badArgument, filename, [&] {
+    return "a view of " + std::to_string(view.width) + " x " + std::to_string(view.height) +
+           " (rows " + std::to_string(view.stride) + " pixels apart) cannot be written" +
+           (view.empty() ? ": it has no pixels" : "");
+  });
+}
+
+}  // namespace
+
+bool DrawingImageSize::savable(const DrawingPixelReadView& view, const std::string& filename) {
+  return savable(view) || recordUnsavable(view, filename);
+}
+
+bool DrawingImageSize::savable(const DrawingLightView& view, const std::string& filename) {
+  return savable(view) || recordUnsavable(view, filename);
 }

@@ -14,10 +14,12 @@ class DrawingImageSize {
   static constexpr size_t kMaxPixels = 2147483647;
 
   // The pixel count of a width × height frame, as every frame type's constructor checks it:
-  // negative dimensions, or more than kMaxPixels, throw std::length_error ("<owner>: frame of
-  // W x H pixels is not allowed"). Formed in 64 bits, so that neither a product of two negatives
-  // nor an overflowing product can pass for a small, valid size.
+  // negative dimensions, or more than kMaxPixels, throw ("<owner>: frame of W x H pixels is not
+  // allowed"): std::length_error for a window, as the window's own rule has it, and
+  // DrawingUsageError (tooLarge) for every other frame. Formed in 64 bits, so that neither a
+  // product of two negatives nor an overflowing product can pass for a small, valid size.
   static size_t framePixelCount(const std::string& owner, int width, int height);
+  static size_t windowPixelCount(const std::string& owner, int width, int height);
   // The check every reader makes before it allocates: no pixels, or more than kMaxPixels, throws
   // DrawingImageError naming `name`.
   static void check(const std::string& name, unsigned long long width, unsigned long long height);
@@ -26,4 +28,8 @@ class DrawingImageSize {
   static bool savable(const DrawingPixelReadView& view);
   // Whether a view of light can be written: it has pixels, at most kMaxPixels of them.
   static bool savable(const DrawingLightView& view);
+  // The same for a save to `filename`: when the view cannot be written, the thread's failure
+  // record says why (badArgument, naming the view's size).
+  static bool savable(const DrawingPixelReadView& view, const std::string& filename);
+  static bool savable(const DrawingLightView& view, const std::string& filename);
 };

@@ -3,6 +3,7 @@
 #include "DrawingCanvas.h"
 
 #include "DrawingBlend.h"
+#include "DrawingUsageError.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -35,9 +36,12 @@ uint32_t channel(uint32_t colour, int shift) {
 DrawingCanvas::DrawingCanvas(const DrawingPixelView& target, DrawingDepthBuffer& depth)
     : target_(target), depth_(&depth) {
   if (depth.width() != target.width || depth.height() != target.height) {
-    throw std::length_error("DrawingCanvas: a depth buffer of " + std::to_string(depth.width()) +
-                            " x " + std::to_string(depth.height()) + " for a view of " +
-                            std::to_string(target.width) + " x " + std::to_string(target.height));
+    DrawingUsageError::reject("DrawingCanvas",
+                              "a depth buffer of " + std::to_string(depth.width()) + " x " +
+                                  std::to_string(depth.height()) + " for a view of " +
+                                  std::to_string(target.width) + " x " +
+                                  std::to_string(target.height),
+                              DrawingError::Code::sizeMismatch);
   }
 }
 

@@ -6,11 +6,15 @@
 #include <stdexcept>
 
 #include "DrawingImageSize.h"
+#include "DrawingUsageError.h"
 
 DrawingDepthBuffer::DrawingDepthBuffer(size_t width, size_t height)
     : width_(width), height_(height) {
   if (width != 0 && height > DrawingImageSize::kMaxPixels / width) {
-    throw std::length_error("a depth buffer of more than 2147483647 pixels");
+    DrawingUsageError::reject("DrawingDepthBuffer",
+                              "a depth buffer of " + std::to_string(width) + " x " +
+                                  std::to_string(height) + " is more than 2147483647 pixels",
+                              DrawingError::Code::tooLarge);
   }
   depths_.assign(width * height, 0.0f);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "DrawingFailureRecord.h"
 
 #include <SDL.h>
 
@@ -311,7 +312,7 @@ DrawingImagePixels DrawingBmpFile::decode(const std::string& bytes, const std::s
 }
 
 bool DrawingBmpFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
-  if (!DrawingImageSize::savable(frame)) return false;
+  if (!DrawingImageSize::savable(frame, filename)) return false;
   // The surface is laid over the frame's own memory (SDL only reads it here); it is made before
   // the file is opened, so a surface failure leaves any existing file untouched.
   const int w = static_cast<int>(frame.width);
@@ -319,7 +320,9 @@ bool DrawingBmpFile::save(const DrawingPixelReadView& frame, const std::string& 
   SDL_Surface* surface = SDL_CreateRGBSurfaceFrom(const_cast<uint32_t*>(frame.pixels), w, h, 32,
                                                   static_cast<int>(frame.stride * 4), 0x00FF0000,
                                                   0x0000FF00, 0x000000FF, 0xFF000000);
-  if (surface == nullptr) return false;
+  if (surface == nullptr) {
+    return DrawingFailureRecord::record(DrawingError::Code::outOfMemory, filename, SDL_GetError());
+  }
   // SDL's own file stream, as the window's saveBMP has always used it; its name is UTF-8.
   SDL_RWops* stream = SDL_RWFromFile(filename.c_str(), "wb");
   bool saved = false;
@@ -327,6 +330,8 @@ bool DrawingBmpFile::save(const DrawingPixelReadView& frame, const std::string& 
     // The 1 hands the stream to SDL, which closes it also after an error.
     saved = SDL_SaveBMP_RW(surface, stream, 1) == 0;
   }
+  if (!saved)
+    DrawingFailureRecord::record(DrawingError::Code::cannotWrite, filename, SDL_GetError());
   SDL_FreeSurface(surface);
   return saved;
 }

@@ -149,8 +149,8 @@ bool DrawingHdrFile::looksLikeHdr(const std::string& bytes) {
 }
 
 bool DrawingHdrFile::save(const DrawingLightView& light, const std::string& filename) {
-  if (!DrawingImageSize::savable(light)) return false;
-  return DrawingByteSink::guard([&] { return saveOrThrow(light, filename); });
+  if (!DrawingImageSize::savable(light, filename)) return false;
+  return DrawingByteSink::guard(filename, [&] { return saveOrThrow(light, filename); });
 }
 
 bool DrawingHdrFile::saveOrThrow(const DrawingLightView& light, const std::string& filename) {

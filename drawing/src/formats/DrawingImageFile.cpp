@@ -12,6 +12,7 @@
 
 #include "DrawingBmpFile.h"
 #include "DrawingByteSink.h"
+#include "DrawingFailureRecord.h"
 #include "DrawingFileBytes.h"
 #include "DrawingHdrFile.h"
 #include "DrawingImageError.h"
@@ -45,8 +46,8 @@ const std::pair<std::string_view, const char*> kUnreadKinds[] = {
 
 // Each 8-bit sRGB code as linear light, by the exact inverse curve.
 bool savePfm(const DrawingPixelReadView& frame, const std::string& filename) {
-  if (!DrawingImageSize::savable(frame)) return false;
-  return DrawingByteSink::guard([&] {
+  if (!DrawingImageSize::savable(frame, filename)) return false;
+  return DrawingByteSink::guard(filename, [&] {
     std::array<float, 256> linear;
     for (int code = 0; code < 256; ++code) {
       const double v = code / 255.0;
@@ -68,19 +69,23 @@ bool savePfm(const DrawingPixelReadView& frame, const std::string& filename) {
 }  // namespace
 
 bool DrawingImageFile::savePPM(const DrawingPixelReadView& frame, const std::string& filename) {
+  DrawingFailureRecord::clear();
   return DrawingPpmFile::save(frame, filename);
 }
 
 bool DrawingImageFile::saveBMP(const DrawingPixelReadView& frame, const std::string& filename) {
+  DrawingFailureRecord::clear();
   return DrawingBmpFile::save(frame, filename);
 }
 
 bool DrawingImageFile::savePNG(const DrawingPixelReadView& frame, const std::string& filename) {
+  DrawingFailureRecord::clear();
   return DrawingPngFile::save(frame, filename);
 }
 
 bool DrawingImageFile::saveJPEG(const DrawingPixelReadView& frame, const std::string& filename,
                                 int quality) {
+  DrawingFailureRecord::clear();
   return DrawingJpegFile::save(frame, filename, quality);
 }
 
@@ -98,15 +103,25 @@ bool DrawingImageFile::save(const DrawingPixelReadView& frame, const std::string
   if (extension == "bmp") return saveBMP(frame, filename);
   if (extension == "png") return savePNG(frame, filename);
   if (extension == "jpg" || extension == "jpeg") return saveJPEG(frame, filename);
-  if (extension == "pfm") return savePfm(frame, filename);
-  return false;
+  if (extension == "pfm") {
+    DrawingFailureRecord::clear();
+    return savePfm(frame, filename);
+  }
+  DrawingFailureRecord::clear();
+  return DrawingFailureRecord::record(DrawingError::Code::unsupported, filename, [&] {
+    return "files ending \"." + extension +
+           "\" are not written (.png, .ppm, .bmp, .jpg, .jpeg "
+           "and .pfm are)";
+  });
 }
 
 bool DrawingImageFile::savePFM(const DrawingLightView& light, const std::string& filename) {
+  DrawingFailureRecord::clear();
   return DrawingPfmFile::save(light, filename);
 }
 
 bool DrawingImageFile::saveHDR(const DrawingLightView& light, const std::string& filename) {
+  DrawingFailureRecord::clear();
   return DrawingHdrFile::save(light, filename);
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "DrawingByteSink.h"
+#include "DrawingFailureRecord.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
 
@@ -151,13 +152,23 @@ bool encodeInto(const DrawingPixelReadView& frame, int quality, unsigned char** 
 bool DrawingJpegFile::save(const DrawingPixelReadView& frame, const std::string& filename,
                            int quality) {
   // A side beyond JPEG's 65,500 pixels is libjpeg's to refuse (an error, so false).
-  if (!DrawingImageSize::savable(frame) || quality < 1 || quality > 100) return false;
+  if (!DrawingImageSize::savable(frame, filename)) return false;
+  if (quality < 1 || quality > 100) {
+    return DrawingFailureRecord::record(DrawingError::Code::badArgument, filename, [&] {
+      return "a JPEG quality is 1 to 100, not " + std::to_string(quality);
+    });
+  }
   // Encoded before the file is opened: a frame that cannot be encoded leaves the file untouched.
   unsigned char* encoded = nullptr;
   unsigned long size = 0;
   const bool made = encodeInto(frame, quality, &encoded, &size);
   const std::unique_ptr<unsigned char, decltype(&std::free)> owned(encoded, &std::free);
-  if (!made || encoded == nullptr || size == 0) return false;
+  if (!made || encoded == nullptr || size == 0) {
+    return DrawingFailureRecord::record(DrawingError::Code::badArgument, filename, [&] {
+      return "libjpeg could not encode a frame of " + std::to_string(frame.width) + " x " +
+             std::to_string(frame.height);
+    });
+  }
   DrawingByteSink file = DrawingByteSink::toFile(filename);
   file.write(encoded, size);
   return file.close();

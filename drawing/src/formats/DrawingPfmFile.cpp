@@ -51,8 +51,8 @@ bool DrawingPfmFile::looksLikePfm(const std::string& bytes) {
 }
 
 bool DrawingPfmFile::save(const DrawingLightView& light, const std::string& filename) {
-  if (!DrawingImageSize::savable(light)) return false;
-  return DrawingByteSink::guard([&] {
+  if (!DrawingImageSize::savable(light, filename)) return false;
+  return DrawingByteSink::guard(filename, [&] {
     const size_t width = light.width;
     std::vector<unsigned char> row(width * 12);
     DrawingByteSink file = DrawingByteSink::toFile(filename);

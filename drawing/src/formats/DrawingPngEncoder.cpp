@@ -2,6 +2,7 @@
 // the chunks, on one thread or several.
 
 #include "DrawingPngEncoder.h"
+#include "DrawingFailureRecord.h"
 
 #include <libdeflate.h>
 
@@ -688,9 +689,19 @@ void putChunk(std::vector<unsigned char>& png, const char* type, const unsigned 
 
 std::vector<unsigned char> DrawingPngEncoder::encode(const DrawingPixelReadView& view,
                                                      unsigned threads, Path path) {
+  DrawingFailureRecord::clear();
   try {
-    return encodeOrThrow(view, threads, path);
+    std::vector<unsigned char> png = encodeOrThrow(view, threads, path);
+    if (png.empty()) {
+      DrawingFailureRecord::record(DrawingError::Code::badArgument, "DrawingPngEncoder", [&] {
+        return "a view of " + std::to_string(view.width) + " x " + std::to_string(view.height) +
+               " (rows " + std::to_string(view.stride) + " pixels apart) cannot be encoded";
+      });
+    }
+    return png;
   } catch (const std::bad_alloc&) {
+    DrawingFailureRecord::record(DrawingError::Code::outOfMemory, "DrawingPngEncoder",
+                                 "out of memory");
     return {};
   }
 }

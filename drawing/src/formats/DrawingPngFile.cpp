@@ -93,9 +93,9 @@ DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) 
 }  // namespace
 
 bool DrawingPngFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
-  if (!DrawingImageSize::savable(frame)) return false;
+  if (!DrawingImageSize::savable(frame, filename)) return false;
   // Encoded before the file is opened: a frame that cannot be encoded leaves the file untouched.
-  return DrawingByteSink::guard([&] {
+  return DrawingByteSink::guard(filename, [&] {
     const std::vector<unsigned char> png = DrawingPngEncoder::encode(frame);
     if (png.empty()) return false;
     DrawingByteSink file = DrawingByteSink::toFile(filename);

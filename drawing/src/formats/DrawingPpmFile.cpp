@@ -307,7 +307,7 @@ DrawingImagePixels decodeAny(const std::string& bytes, const std::string& name) 
 }  // namespace
 
 bool DrawingPpmFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
-  if (!DrawingImageSize::savable(frame)) return false;
+  if (!DrawingImageSize::savable(frame, filename)) return false;
   DrawingByteSink out = DrawingByteSink::toFile(filename);
   out.write("P6\n" + std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n255\n");
   // Pixels are converted to red, green, blue triples through a bounded staging buffer, so the

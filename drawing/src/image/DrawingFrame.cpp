@@ -11,6 +11,7 @@
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
 #include "DrawingOutOfRange.h"
+#include "DrawingUsageError.h"
 
 DrawingFrame::DrawingFrame(int w, int h) {
   pixelBuffer.assign(DrawingImageSize::framePixelCount("DrawingFrame", w, h), 0);
@@ -21,9 +22,11 @@ DrawingFrame::DrawingFrame(int w, int h) {
 DrawingFrame::DrawingFrame(size_t w, size_t h, std::vector<uint32_t> pixels)
     : width(w), height(h), pixelBuffer(std::move(pixels)) {
   if ((w != 0 && h > SIZE_MAX / w) || w * h != pixelBuffer.size()) {
-    throw std::length_error("DrawingFrame: " + std::to_string(pixelBuffer.size()) +
-                            " pixels do not make a frame of " + std::to_string(w) + " x " +
-                            std::to_string(h));
+    DrawingUsageError::reject("DrawingFrame",
+                              std::to_string(pixelBuffer.size()) +
+                                  " pixels do not make a frame of " + std::to_string(w) + " x " +
+                                  std::to_string(h),
+                              DrawingError::Code::sizeMismatch);
   }
 }
 

@@ -2,6 +2,8 @@
 
 #include "DrawingFrameComparison.h"
 
+#include "DrawingUsageError.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
@@ -54,7 +56,12 @@ DrawingFrame DrawingFrameComparison::diffPicture(const DrawingPixelReadView& exp
                                                  const DrawingPixelReadView& actual,
                                                  int tolerance) {
   if (expected.width != actual.width || expected.height != actual.height) {
-    throw std::invalid_argument("diffPicture: the frames differ in size");
+    DrawingUsageError::reject("diffPicture",
+                              "the frames differ in size: " + std::to_string(expected.width) +
+                                  " x " + std::to_string(expected.height) + " and " +
+                                  std::to_string(actual.width) + " x " +
+                                  std::to_string(actual.height),
+                              DrawingError::Code::sizeMismatch);
   }
   std::vector<uint32_t> pixels(expected.width * expected.height);
   for (size_t y = 0; y < expected.height; ++y) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -16,11 +17,13 @@
 #endif
 
 #include "DrawingByteSink.h"
+#include "DrawingFailureRecord.h"
 #include "DrawingHugePages.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
 #include "DrawingOutOfRange.h"
+#include "DrawingUsageError.h"
 
 namespace {
 
@@ -209,20 +212,29 @@ bool defaultMapping(const DrawingLightFrame::Resolve& options) {
          options.high == 1;
 }
 
-// Throws std::invalid_argument for options that state no mapping.
+// Throws DrawingUsageError (badArgument) for options that state no mapping.
 void checkMapping(const DrawingLightFrame::Resolve& options) {
   using Display = DrawingLightFrame::DisplayCurve;
+  const auto number = [](double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+  };
+  const auto refuse = [](const std::string& reason) {
+    DrawingUsageError::reject("DrawingLightFrame", reason, DrawingError::Code::badArgument);
+  };
   if (options.display == Display::gamma && !(options.gamma > 0 && std::isfinite(options.gamma))) {
-    throw std::invalid_argument("DrawingLightFrame: a display gamma must be a number above 0");
+    refuse("a display gamma must be a number above 0, not " + number(options.gamma));
   }
   if (!(options.scale > 0 && std::isfinite(options.scale))) {
-    throw std::invalid_argument("DrawingLightFrame: a display scale must be a number above 0");
+    refuse("a display scale must be a number above 0, not " + number(options.scale));
   }
   if (!(std::isfinite(options.low) && std::isfinite(options.high) && options.low <= options.high)) {
-    throw std::invalid_argument("DrawingLightFrame: a display range must be finite, low <= high");
+    refuse("a display range must be finite, low <= high, not " + number(options.low) + " to " +
+           number(options.high));
   }
   if (options.display == Display::custom && !options.custom) {
-    throw std::invalid_argument("DrawingLightFrame: a custom display curve needs its function");
+    refuse("a custom display curve needs its function");
   }
 }
 
@@ -349,9 +361,12 @@ DrawingFrame DrawingLightFrame::resolve(const Resolve& options) const {
 
 void DrawingLightFrame::checkTarget(const DrawingPixelView& target) const {
   if (target.width != width_ || target.height != height_ || (sums.empty() != target.empty())) {
-    throw std::length_error("DrawingLightFrame: resolving a frame of " + std::to_string(width_) +
-                            " x " + std::to_string(height_) + " into a view of " +
-                            std::to_string(target.width) + " x " + std::to_string(target.height));
+    DrawingUsageError::reject("DrawingLightFrame",
+                              "resolving a frame of " + std::to_string(width_) + " x " +
+                                  std::to_string(height_) + " into a view of " +
+                                  std::to_string(target.width) + " x " +
+                                  std::to_string(target.height),
+                              DrawingError::Code::sizeMismatch);
   }
 }
 
@@ -390,16 +405,27 @@ std::vector<DrawingLinearRgb> DrawingLightFrame::means() const {
   return light;
 }
 
+namespace {
+
+bool recordEmpty(const std::string& filename) {
+  return DrawingFailureRecord::record(DrawingError::Code::badArgument, filename,
+                                      "a light frame of 0 pixels writes nothing");
+}
+
+}  // namespace
+
 bool DrawingLightFrame::savePFM(const std::string& filename) const {
-  if (sums.empty()) return false;
+  DrawingFailureRecord::clear();
+  if (sums.empty()) return recordEmpty(filename);
   return DrawingByteSink::guard(
-      [&] { return DrawingImageFile::savePFM(meansView(means()), filename); });
+      filename, [&] { return DrawingImageFile::savePFM(meansView(means()), filename); });
 }
 
 bool DrawingLightFrame::saveHDR(const std::string& filename) const {
-  if (sums.empty()) return false;
+  DrawingFailureRecord::clear();
+  if (sums.empty()) return recordEmpty(filename);
   return DrawingByteSink::guard(
-      [&] { return DrawingImageFile::saveHDR(meansView(means()), filename); });
+      filename, [&] { return DrawingImageFile::saveHDR(meansView(means()), filename); });
 }
 
 bool DrawingLightFrame::save(const std::string& filename, const Resolve& options) const {
@@ -408,10 +434,16 @@ bool DrawingLightFrame::save(const std::string& filename, const Resolve& options
   if (extension == "hdr") return saveHDR(filename);
   if (extension != "png" && extension != "ppm" && extension != "bmp" && extension != "jpg" &&
       extension != "jpeg") {
-    return false;
+    DrawingFailureRecord::clear();
+    return DrawingFailureRecord::record(DrawingError::Code::unsupported, filename, [&] {
+      return "files ending \"." + extension +
+             "\" are not written (.pfm, .hdr, .png, .ppm, .bmp, "
+             ".jpg and .jpeg are)";
+    });
   }
-  if (sums.empty()) return false;
-  return DrawingByteSink::guard([&] { return resolve(options).save(filename); });
+  DrawingFailureRecord::clear();
+  if (sums.empty()) return recordEmpty(filename);
+  return DrawingByteSink::guard(filename, [&] { return resolve(options).save(filename); });
 }
 
 DrawingLightFrame DrawingLightFrame::fromPixels(DrawingLightPixels&& light,

@@ -62,6 +62,7 @@ bool DrawingGifRecorder::start(const std::string& path, size_t width, size_t hei
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = false;
     error_.clear();
+    failure_.reset();
     stopping_ = false;
     queue_.clear();
   }
@@ -73,24 +74,27 @@ bool DrawingGifRecorder::start(const std::string& path, size_t width, size_t hei
   anyEncoded_ = false;
   lastDelay_ = 10;
   if (width == 0 || height == 0 || width > 65535 || height > 65535) {
-    return fail("a GIF frame is 1 to 65535 pixels wide and high, not " + std::to_string(width) +
-                " x " + std::to_string(height));
+    return fail(DrawingError::Code::badArgument,
+                "a GIF frame is 1 to 65535 pixels wide and high, not " + std::to_string(width) +
+                    " x " + std::to_string(height));
   }
   if (options.colours < 2 || options.colours > 256) {
-    return fail("a GIF palette has 2 to 256 colours, not " + std::to_string(options.colours));
+    return fail(DrawingError::Code::badArgument,
+                "a GIF palette has 2 to 256 colours, not " + std::to_string(options.colours));
   }
   try {
     file_ = std::make_unique<DrawingByteSink>(DrawingByteSink::toFile(path));
     if (!file_->ok()) {
       const int error = file_->openError();
       file_.reset();
-      return fail("cannot create " + path + ": " + std::strerror(error));
+      return fail(DrawingError::Code::cannotWrite,
+                  "cannot create " + path + ": " + std::strerror(error));
     }
     canvas_.assign(width * height, 0);
   } catch (const std::bad_alloc&) {
     if (file_) file_->close();
     file_.reset();
-    return fail("out of memory");
+    return fail(DrawingError::Code::outOfMemory, "out of memory");
   }
   started_ = std::chrono::steady_clock::now();
   worker_ = std::thread([this] { work(); });
@@ -106,9 +110,10 @@ bool DrawingGifRecorder::add(const DrawingPixelReadView& frame) {
 bool DrawingGifRecorder::add(const DrawingPixelReadView& frame, double seconds) {
   if (!recording()) return false;
   if (frame.width != width_ || frame.height != height_ || frame.pixels == nullptr) {
-    return fail("a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                " pixels in a recording of " + std::to_string(width_) + " x " +
-                std::to_string(height_));
+    return fail(DrawingError::Code::sizeMismatch,
+                "a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                    " pixels in a recording of " + std::to_string(width_) + " x " +
+                    std::to_string(height_));
   }
   Frame copy;
   try {
@@ -117,7 +122,7 @@ bool DrawingGifRecorder::add(const DrawingPixelReadView& frame, double seconds) 
       std::copy_n(frame.row(y), width_, copy.pixels.data() + y * width_);
     }
   } catch (const std::bad_alloc&) {
-    return fail("out of memory");
+    return fail(DrawingError::Code::outOfMemory, "out of memory");
   }
   copy.seconds = seconds;
   std::unique_lock<std::mutex> lock(mutex_);
@@ -149,9 +154,17 @@ std::string DrawingGifRecorder::error() const {
   return error_;
 }
 
-bool DrawingGifRecorder::fail(const std::string& reason) {
+std::optional<DrawingError> DrawingGifRecorder::failure() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!failed_) error_ = reason;
+  return failure_;
+}
+
+bool DrawingGifRecorder::fail(DrawingError::Code code, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!failed_) {
+    error_ = reason;
+    failure_.emplace(code, path_.empty() ? "DrawingGifRecorder" : path_, 0, reason);
+  }
   failed_ = true;
   queue_.clear();
   roomLeft_.notify_all();
@@ -193,16 +206,17 @@ void DrawingGifRecorder::work() {
     }
     if (ok && havePending) ok = encode(pending, lastDelay_);
   } catch (const std::bad_alloc&) {
-    ok = fail("out of memory");
+    ok = fail(DrawingError::Code::outOfMemory, "out of memory");
   }
-  if (!ok) fail("could not write " + path_);
+  if (!ok) fail(DrawingError::Code::cannotWrite, "could not write " + path_);
   int error = 0;
   const bool closed = gif_ == nullptr || EGifCloseFile(gif_, &error) == GIF_OK;
   gif_ = nullptr;
   const bool fileClosed = file_->close();
   file_.reset();
-  if (!closed || !fileClosed) fail("could not write " + path_);
-  if (!anyEncoded_ && ok) fail("no frame was recorded into " + path_);
+  if (!closed || !fileClosed) fail(DrawingError::Code::cannotWrite, "could not write " + path_);
+  if (!anyEncoded_ && ok)
+    fail(DrawingError::Code::cannotWrite, "no frame was recorded into " + path_);
 }
 
 bool DrawingGifRecorder::writeHeader(const std::vector<uint32_t>* globalPalette) {

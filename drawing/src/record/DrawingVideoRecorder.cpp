@@ -71,8 +71,11 @@ DrawingVideoRecorder::~DrawingVideoRecorder() {
   finish();
 }
 
-bool DrawingVideoRecorder::fail(const std::string& reason) {
-  if (!failed_) error_ = reason;
+bool DrawingVideoRecorder::fail(DrawingError::Code code, const std::string& reason) {
+  if (!failed_) {
+    error_ = reason;
+    failure_.emplace(code, path_.empty() ? "DrawingVideoRecorder" : path_, 0, reason);
+  }
   failed_ = true;
   return false;
 }
@@ -86,19 +89,23 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
   if (recording()) finish();
   failed_ = false;
   error_.clear();
+  failure_.reset();
   path_ = path;
   width_ = width;
   height_ = height;
   if (width == 0 || height == 0 || width > 16384 || height > 16384) {
-    return fail("a video frame is 1 to 16384 pixels wide and high, not " + std::to_string(width) +
-                " x " + std::to_string(height));
+    return fail(DrawingError::Code::badArgument,
+                "a video frame is 1 to 16384 pixels wide and high, not " + std::to_string(width) +
+                    " x " + std::to_string(height));
   }
   if (!(options.framesPerSecond > 0 && options.framesPerSecond <= 1000)) {
-    return fail("a video has more than 0 and at most 1000 frames a second, not " +
-                number(options.framesPerSecond));
+    return fail(DrawingError::Code::badArgument,
+                "a video has more than 0 and at most 1000 frames a second, not " +
+                    number(options.framesPerSecond));
   }
   if (options.quality < 0 || options.quality > 51) {
-    return fail("x264's quality is 0 to 51, not " + std::to_string(options.quality));
+    return fail(DrawingError::Code::badArgument,
+                "x264's quality is 0 to 51, not " + std::to_string(options.quality));
   }
   // 4:2:0 needs even sizes: an odd edge gets one more column or row, a copy of the last (a black
   // one would bleed into the last real one's colour).
@@ -146,7 +153,8 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
                                               "file:" + path};
 #ifdef _WIN32
   (void)arguments;
-  return fail("recording video is not available on Windows yet; record a GIF instead");
+  return fail(DrawingError::Code::unsupported,
+              "recording video is not available on Windows yet; record a GIF instead");
 #else
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
@@ -156,7 +164,9 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
   // Both ends close on exec: ffmpeg gets the reading end as its standard input only, so it sees
   // the end of its input when this side closes.
   int ends[2];
-  if (::pipe(ends) != 0) return fail(std::string("cannot make a pipe: ") + std::strerror(errno));
+  if (::pipe(ends) != 0)
+    return fail(DrawingError::Code::cannotWrite,
+                std::string("cannot make a pipe: ") + std::strerror(errno));
   fcntl(ends[0], F_SETFD, FD_CLOEXEC);
   fcntl(ends[1], F_SETFD, FD_CLOEXEC);
   posix_spawn_file_actions_t actions;
@@ -178,11 +188,13 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
   if (spawned != 0) {
     ::close(ends[1]);
     if (spawned == ENOENT) {
-      return fail(options.program +
-                  " was not found on PATH: recording video needs it (on Debian or Ubuntu: "
-                  "apt-get install ffmpeg)");
+      return fail(DrawingError::Code::unsupported,
+                  options.program +
+                      " was not found on PATH: recording video needs it (on Debian or Ubuntu: "
+                      "apt-get install ffmpeg)");
     }
-    return fail("cannot start " + options.program + ": " + std::strerror(spawned));
+    return fail(DrawingError::Code::unsupported,
+                "cannot start " + options.program + ": " + std::strerror(spawned));
   }
   process_ = child;
   pipe_ = ends[1];
@@ -199,16 +211,17 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
 bool DrawingVideoRecorder::add(const DrawingPixelReadView& frame) {
   if (!recording() || failed_) return false;
   if (frame.width != width_ || frame.height != height_ || frame.pixels == nullptr) {
-    return fail("a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
-                " pixels in a recording of " + std::to_string(width_) + " x " +
-                std::to_string(height_));
+    return fail(DrawingError::Code::sizeMismatch,
+                "a frame of " + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                    " pixels in a recording of " + std::to_string(width_) + " x " +
+                    std::to_string(height_));
   }
 #ifndef _WIN32
   const bool contiguous = frame.stride == frame.width;
   for (size_t y = 0; y < (contiguous ? 1 : frame.height); ++y) {
     const size_t pixels = contiguous ? frame.width * frame.height : frame.width;
     if (!writeAll(pipe_, reinterpret_cast<const char*>(frame.row(y)), pixels * 4)) {
-      return fail("ffmpeg stopped taking frames for " + path_);
+      return fail(DrawingError::Code::cannotWrite, "ffmpeg stopped taking frames for " + path_);
     }
   }
 #endif
@@ -229,11 +242,12 @@ bool DrawingVideoRecorder::finish() {
     waited = waitpid(static_cast<pid_t>(process_), &status, 0);
   } while (waited < 0 && errno == EINTR);
   process_ = 0;
-  if (waited < 0) return fail("lost track of ffmpeg for " + path_);
+  if (waited < 0) return fail(DrawingError::Code::cannotWrite, "lost track of ffmpeg for " + path_);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return fail("ffmpeg could not write " + path_ +
-                (WIFEXITED(status) ? " (status " + std::to_string(WEXITSTATUS(status)) + ")"
-                                   : " (ended by a signal)"));
+    return fail(DrawingError::Code::cannotWrite,
+                "ffmpeg could not write " + path_ +
+                    (WIFEXITED(status) ? " (status " + std::to_string(WEXITSTATUS(status)) + ")"
+                                       : " (ended by a signal)"));
   }
   return !failed_;
 #endif

@@ -80,7 +80,10 @@ DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
     for (long column = left; column < right; ++column) {
       // The glyph's coverage, and the colour over the pixel by its alpha times that.
       const uint32_t coverage = source[column] >> 24;
-      if (coverage != 0) line[column] = DrawingBlend::over(line[column], colour, coverage / 255.0f);
+      if (coverage != 0) {
+        line[column] =
+            DrawingBlend::over(line[column], colour, static_cast<float>(coverage) / 255.0f);
+      }
     }
   }
   if (SDL_MUSTLOCK(surface.get())) SDL_UnlockSurface(surface.get());

@@ -2,10 +2,29 @@
 
 #include "DrawingDisplayControls.h"
 
+#include "DrawingFailureRecord.h"
+
+namespace {
+
+// SDL's refusal, as the thread's failure.
+bool refused(const char* what) {
+  return DrawingFailureRecord::record(DrawingError::Code::unsupported, "DrawingDisplayControls",
+                                      [&] { return std::string(what) + ": " + SDL_GetError(); });
+}
+
+bool noWindow() {
+  return DrawingFailureRecord::record(DrawingError::Code::badArgument, "DrawingDisplayControls",
+                                      "the window has no SDL objects (a placeholder)");
+}
+
+}  // namespace
+
 bool DrawingDisplayControls::setFullscreen(DrawingWindow& window, bool fullscreen) {
-  if (window.window == nullptr) return false;
+  DrawingFailureRecord::clear();
+  if (window.window == nullptr) return noWindow();
   return SDL_SetWindowFullscreen(window.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) ==
-         0;
+             0 ||
+         refused(fullscreen ? "fullscreen" : "leaving fullscreen");
 }
 
 bool DrawingDisplayControls::toggleFullscreen(DrawingWindow& window) {
@@ -19,5 +38,7 @@ bool DrawingDisplayControls::isFullscreen(const DrawingWindow& window) {
 }
 
 bool DrawingDisplayControls::setVsync(DrawingWindow& window, bool vsync) {
-  return window.renderer != nullptr && SDL_RenderSetVSync(window.renderer, vsync ? 1 : 0) == 0;
+  DrawingFailureRecord::clear();
+  if (window.renderer == nullptr) return noWindow();
+  return SDL_RenderSetVSync(window.renderer, vsync ? 1 : 0) == 0 || refused("vsync");
 }

@@ -4,6 +4,7 @@
 
 #include "DrawingImageSize.h"
 #include "DrawingSdlStart.h"
+#include "DrawingUsageError.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,10 +15,11 @@
 namespace {
 
 size_t checkedPixelCount(int width, int height, int scale) {
-  const size_t count = DrawingImageSize::framePixelCount("DrawingScaledWindow", width, height);
+  const size_t count = DrawingImageSize::windowPixelCount("DrawingScaledWindow", width, height);
   if (scale < 0) {
-    throw std::invalid_argument("DrawingScaledWindow: scale " + std::to_string(scale) +
-                                " is not allowed");
+    DrawingUsageError::reject("DrawingScaledWindow",
+                              "scale " + std::to_string(scale) + " is not allowed",
+                              DrawingError::Code::badArgument);
   }
   return count;
 }

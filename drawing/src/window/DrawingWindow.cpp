@@ -17,7 +17,7 @@
 DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
     : width(static_cast<size_t>(w)),
       height(static_cast<size_t>(h)),
-      pixelBuffer(DrawingImageSize::framePixelCount("DrawingWindow", w, h), 0) {
+      pixelBuffer(DrawingImageSize::windowPixelCount("DrawingWindow", w, h), 0) {
   DrawingSdlStart::video();
   const Uint32 flags =
       fullScreen ? SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_OPENGL;
