@@ -365,7 +365,7 @@ int main(int argc, char* argv[]) {
   // What the loader assumed (an undefined material, a texture it could not read, ...).
   constexpr size_t kShownWarnings = 5;
   for (size_t i = 0; i < model.warnings.size() && i < kShownWarnings; ++i) {
-    std::cerr << "warning: " << model.warnings[i] << "\n";
+    std::cerr << "warning: " << model.warnings[i].what() << "\n";
   }
   if (model.warnings.size() > kShownWarnings) {
     std::cerr << "and " << model.warnings.size() - kShownWarnings << " more warnings\n";

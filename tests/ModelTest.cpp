@@ -24,6 +24,13 @@
 
 namespace {
 
+// The warnings' messages ("file:line: reason"), in order.
+std::vector<std::string> warningTexts(const std::vector<DrawingModelError>& warnings) {
+  std::vector<std::string> texts;
+  for (const DrawingModelError& warning : warnings) texts.emplace_back(warning.what());
+  return texts;
+}
+
 std::array<int32_t, 3> rgbOf(const Colour& colour) {
   return {colour.red, colour.green, colour.blue};
 }
@@ -400,7 +407,7 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
     EXPECT_EQ(two.lines, one.lines);
     EXPECT_EQ(two.points, one.points);
     EXPECT_EQ(two.skipped, one.skipped);
-    EXPECT_EQ(two.warnings, one.warnings);
+    EXPECT_EQ(warningTexts(two.warnings), warningTexts(one.warnings));
     ASSERT_EQ(two.groups.size(), one.groups.size());
     for (size_t g = 0; g < one.groups.size(); ++g) {
       EXPECT_EQ(two.groups[g].name, one.groups[g].name);
@@ -452,7 +459,7 @@ TEST_F(ModelLoading, WhatDownloadedModelsLeaveOutIsAssumedAndListed) {
       "usemtl again\nf 1 2 3\nusemtl far\nf 1 2 3\n";
   const DrawingModel model = load(text);
   EXPECT_EQ(
-      model.warnings,
+      warningTexts(model.warnings),
       (std::vector<std::string>{
           mtl + ":1: 'Kd' before any 'newmtl'",
           mtl + ":12: the texture cannot be read: " + (dir / "gone.png").string() +
@@ -522,8 +529,9 @@ TEST_F(ModelLoading, WhatDownloadedModelsLeaveOutIsAssumedAndListed) {
   }
 #ifndef _WIN32
   const DrawingModel device = load("mtllib /dev/zero\n" + tri + "f 1 2 3\n");
-  EXPECT_EQ(device.warnings,
+  EXPECT_EQ(warningTexts(device.warnings),
             (std::vector<std::string>{obj + ":1: cannot read /dev/zero: not a regular file"}));
+  EXPECT_EQ(device.warnings.at(0).code(), DrawingError::Code::cannotRead);
 #endif
 }
 
@@ -804,7 +812,7 @@ TEST_F(ModelLoading, FromMemoryAsFromFiles) {
                              });
   EXPECT_EQ(asked, (std::vector<std::string>{(dir / "scene.mtl").string(), crate(),
                                              (dir / "absent.mtl").string()}));
-  EXPECT_EQ(inMemory.warnings, onDisk.warnings);
+  EXPECT_EQ(warningTexts(inMemory.warnings), warningTexts(onDisk.warnings));
   ASSERT_EQ(inMemory.triangles.size(), 2u);
   EXPECT_EQ(inMemory.textureOf, onDisk.textureOf);
   EXPECT_EQ(inMemory.triangles[0].colour.red, onDisk.triangles[0].colour.red);

@@ -16,6 +16,7 @@
 #include <glm/vec3.hpp>
 
 #include "DrawingFrame.h"
+#include "DrawingModelError.h"
 #include "ModelTriangle.h"
 #include "TexturePoint.h"
 
@@ -68,9 +69,11 @@ struct DrawingModelContents {
   std::map<std::string, DrawingFrame> textures;
   // "file:line: statement" for each statement that was skipped.
   std::vector<std::string> skipped;
-  // "file:line: reason" for each thing the loader assumed where a file named what is not there
-  // or left something out: an undefined material (drawn white), an MTL file or texture that
-  // cannot be read (the triangles keep their colour), a malformed texture point or normal, or a
-  // face's reference to one that does not exist (none used: (0, 0), or -1 in the mesh).
-  std::vector<std::string> warnings;
+  // A DrawingModelError for each thing the loader assumed where a file named what is not there
+  // or left something out (what() is "file:line: reason"; code() cannotRead for an MTL file or
+  // texture that cannot be read, malformed otherwise): an undefined material (drawn white), an
+  // MTL file or texture that cannot be read (the triangles keep their colour), a malformed
+  // texture point or normal, or a face's reference to one that does not exist (none used:
+  // (0, 0), or -1 in the mesh). With Options::strict the first is thrown instead.
+  std::vector<DrawingModelError> warnings;
 };

@@ -4,9 +4,8 @@
 
 #include "DrawingModelError.h"
 
-void DrawingModelReporter::warn(const std::string& file, size_t line,
-                                const std::string& reason) const {
-  if (strict_) throw DrawingModelError(file, line, reason);
-  warnings_.push_back(line == 0 ? file + ": " + reason
-                                : file + ":" + std::to_string(line) + ": " + reason);
+void DrawingModelReporter::warn(const std::string& file, size_t line, const std::string& reason,
+                                DrawingError::Code code) const {
+  if (strict_) throw DrawingModelError(file, line, reason, code);
+  warnings_.emplace_back(file, line, reason, code);
 }

@@ -94,7 +94,7 @@ void DrawingMtlReader::load(const std::string& path, const std::string& from, si
                ? std::make_unique<DrawingFileText>(fromSource(*files, path), path, from, line)
                : std::make_unique<DrawingFileText>(path, from, line);
   } catch (const DrawingModelError& error) {
-    reporter.warn(from, line, error.reason());
+    reporter.warn(from, line, error.reason(), error.code());
     return;
   }
   const std::filesystem::path folder = DrawingFilePath::of(path).parent_path();
@@ -130,7 +130,7 @@ void DrawingMtlReader::load(const std::string& path, const std::string& from, si
           model.textures.emplace(texture, readTexture(texture, files));
         } catch (const DrawingImageError& error) {
           reporter.warn(path, statement.line(),
-                        "the texture cannot be read: " + std::string(error.what()));
+                        "the texture cannot be read: " + std::string(error.what()), error.code());
           model.materials[current].texture.clear();
           return;
         }
