@@ -27,6 +27,7 @@ namespace {
 // The warnings' messages ("file:line: reason"), in order.
 std::vector<std::string> warningTexts(const std::vector<DrawingModelError>& warnings) {
   std::vector<std::string> texts;
+  texts.reserve(warnings.size());
   for (const DrawingModelError& warning : warnings) texts.emplace_back(warning.what());
   return texts;
 }
