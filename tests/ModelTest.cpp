@@ -2,6 +2,10 @@
 // materials and a texture; and each kind of bad input, reported with its file and line.
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <tiny_obj_loader.h>
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Colour.h"
@@ -317,7 +322,9 @@ TEST_F(ModelLoading, ADirectoryIsNotAModel) {
     DrawingModel::load(dir.path().string());
     ADD_FAILURE() << "loaded a directory";
   } catch (const DrawingModelError& error) {
-    EXPECT_EQ(std::string(error.what()), dir.path().string() + ": Is a directory");
+    // The same reason and code as the image readers give.
+    EXPECT_EQ(std::string(error.what()), dir.path().string() + ": is a directory");
+    EXPECT_EQ(error.code(), DrawingError::Code::cannotRead);
   }
 }
 
@@ -529,10 +536,26 @@ TEST_F(ModelLoading, WhatDownloadedModelsLeaveOutIsAssumedAndListed) {
     }
   }
 #ifndef _WIN32
+  // An endless device is refused as the image readers refuse it, past 256 MiB.
   const DrawingModel device = load("mtllib /dev/zero\n" + tri + "f 1 2 3\n");
   EXPECT_EQ(warningTexts(device.warnings),
-            (std::vector<std::string>{obj + ":1: cannot read /dev/zero: not a regular file"}));
-  EXPECT_EQ(device.warnings.at(0).code(), DrawingError::Code::cannotRead);
+            (std::vector<std::string>{obj + ":1: cannot read /dev/zero: not a regular file, and "
+                                            "longer than 256 MiB"}));
+  EXPECT_EQ(device.warnings.at(0).code(), DrawingError::Code::tooLarge);
+  // A model and its materials through pipes, as the image readers read them: whole.
+  const std::string objPipe = dir / "piped.obj", mtlPipe = dir / "piped.mtl";
+  ASSERT_EQ(mkfifo(objPipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(mtlPipe.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream(objPipe) << "mtllib piped.mtl\n" << tri << "usemtl red\nf 1 2 3\n";
+    std::ofstream(mtlPipe) << "newmtl red\nKd 1 0 0\n";
+  });
+  const DrawingModel piped = DrawingModel::load(objPipe);
+  writer.join();
+  EXPECT_TRUE(piped.warnings.empty()) << warningTexts(piped.warnings).at(0);
+  ASSERT_EQ(piped.triangles.size(), 1u);
+  EXPECT_EQ(piped.triangles[0].colour.red, 255);
+  EXPECT_EQ(piped.triangles[0].colour.green, 0);
 #endif
 }
 

@@ -32,6 +32,13 @@ DrawingFileBytes::DrawingFileBytes(const std::string& filename)
   }
 }
 
+DrawingFileBytes::DrawingFileBytes(std::FILE* file, const std::string& filename)
+    : name_(filename), file_(file) {
+  if (!file_) {
+    DrawingImageError::reject(filename, std::strerror(errno), DrawingError::Code::cannotRead);
+  }
+}
+
 std::string DrawingFileBytes::read(const std::string& filename) {
   return DrawingFileBytes(filename).rest(std::string());
 }

@@ -12,6 +12,8 @@
 class DrawingFileBytes {
  public:
   explicit DrawingFileBytes(const std::string& filename);
+  // A file already open (and now this object's to close), read by the same rule.
+  DrawingFileBytes(std::FILE* file, const std::string& filename);
 
   // The whole of a file.
   static std::string read(const std::string& filename);

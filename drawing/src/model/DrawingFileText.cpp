@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "DrawingFileBytes.h"
 #include "DrawingFilePath.h"
 #include "DrawingModelError.h"
 
@@ -25,17 +26,36 @@
 namespace {
 
 DrawingModelError failure(const std::string& path, const std::string& from, size_t line,
-                          const std::string& reason) {
-  if (from.empty()) return DrawingModelError(path, 0, reason, DrawingError::Code::cannotRead);
-  return DrawingModelError(from, line, "cannot read " + path + ": " + reason,
-                           DrawingError::Code::cannotRead);
+                          const std::string& reason,
+                          DrawingError::Code code = DrawingError::Code::cannotRead) {
+  if (from.empty()) return DrawingModelError(path, 0, reason, code);
+  return DrawingModelError(from, line, "cannot read " + path + ": " + reason, code);
+}
+
+// A file read as every reader reads one (a pipe whole, a stream up to 256 MiB), by name or
+// from the descriptor already open on it; its failures keep the reader's reason and code.
+std::string readStream(const std::string& path, const std::string& from, size_t line,
+                       [[maybe_unused]] int descriptor = -1) {
+  try {
+#ifdef DRAWING_MAPS_FILES
+    if (descriptor >= 0) {
+      std::FILE* file = fdopen(descriptor, "rb");
+      if (file == nullptr) ::close(descriptor);
+      return DrawingFileBytes(file, path).rest({});
+    }
+#endif
+    return DrawingFileBytes::read(path);
+  } catch (const DrawingError& error) {
+    throw failure(path, from, line, error.reason(), error.code());
+  }
 }
 
 }  // namespace
 
 #ifdef DRAWING_MAPS_FILES
 
-// Only regular files are read (a device such as /dev/zero never ends).
+// A regular file is mapped; anything else is read as every reader reads it (a pipe whole, a
+// device such as /dev/zero refused past 256 MiB), with the same reasons.
 DrawingFileText::DrawingFileText(const std::string& path, const std::string& from, size_t line) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) throw failure(path, from, line, std::strerror(errno));
@@ -44,9 +64,11 @@ DrawingFileText::DrawingFileText(const std::string& path, const std::string& fro
   if (fstat(descriptor, &info) != 0) {
     problem = std::strerror(errno);
   } else if (S_ISDIR(info.st_mode)) {
-    problem = std::strerror(EISDIR);
+    problem = "is a directory";
   } else if (!S_ISREG(info.st_mode)) {
-    problem = "not a regular file";
+    owned_ = readStream(path, from, line, descriptor);  // which closes the descriptor
+    if (utf16()) throw failure(path, from, line, "UTF-16 text is not read; save the file as UTF-8");
+    return;
   } else if (info.st_size > 0) {
 #ifdef MAP_POPULATE
     const int flags = MAP_PRIVATE | MAP_POPULATE;
@@ -76,25 +98,9 @@ DrawingFileText::~DrawingFileText() {
 
 #else
 
-// Read whole into memory; only regular files are read, with the same reasons as elsewhere.
-DrawingFileText::DrawingFileText(const std::string& path, const std::string& from, size_t line) {
-  std::error_code error;
-  const std::filesystem::file_status status =
-      std::filesystem::status(DrawingFilePath::of(path), error);
-  if (!std::filesystem::exists(status)) throw failure(path, from, line, std::strerror(ENOENT));
-  if (std::filesystem::is_directory(status)) {
-    throw failure(path, from, line, std::strerror(EISDIR));
-  }
-  if (!std::filesystem::is_regular_file(status)) {
-    throw failure(path, from, line, "not a regular file");
-  }
-  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(DrawingFilePath::open(path, "rb"),
-                                                             &std::fclose);
-  if (file == nullptr) throw failure(path, from, line, std::strerror(errno));
-  char block[1 << 16];
-  size_t got = 0;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) owned_.append(block, got);
-  if (std::ferror(file.get()) != 0) throw failure(path, from, line, std::strerror(EIO));
+// Read whole into memory, as every reader reads a file.
+DrawingFileText::DrawingFileText(const std::string& path, const std::string& from, size_t line)
+    : owned_(readStream(path, from, line)) {
   if (utf16()) throw failure(path, from, line, "UTF-16 text is not read; save the file as UTF-8");
 }
 

@@ -2,9 +2,11 @@
 
 // The whole text of a model or material file, read once and viewed in place. A regular file is
 // mapped into memory where the system can (no copy, no zeroing: its pages come straight from
-// the page cache) and read into memory elsewhere; text given in memory is kept as it is. A file
-// that cannot be read (missing, a directory, a device, UTF-16) throws DrawingModelError, naming
-// the file and, when another file named it, that file and its line.
+// the page cache); anything else is read by the rule every reader follows (core's
+// DrawingFileBytes: a pipe whole, a stream refused past 256 MiB, a directory refused), and text
+// given in memory is kept as it is. A file that cannot be read (missing, a directory, an endless
+// device, UTF-16) throws DrawingModelError with the reader's reason and code, naming the file
+// and, when another file named it, that file and its line.
 
 #include <cstddef>
 #include <optional>
