@@ -304,9 +304,9 @@ TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
   for (uint32_t& p : pixels) p = random() & 0xFFFFFF;
   DrawingPaletteQuantiser quantiser;
   const DrawingPaletteQuantiser::Region region{pixels.data(), 64, 64, 64};
-  for (const int colours : {2, 16, 256}) {
+  for (const int colours : {2, 16, 256, 1000}) {
     const std::vector<uint32_t> palette = quantiser.choosePalette(region, colours);
-    EXPECT_EQ(palette.size(), size_t(colours));
+    EXPECT_EQ(palette.size(), size_t(std::min(colours, 256))) << "a palette has 256 at the most";
     std::vector<uint8_t> indices;
     quantiser.map(region, palette, Dither::none, indices);
     ASSERT_EQ(indices.size(), pixels.size());
@@ -326,6 +326,12 @@ TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
       for (const uint32_t colour : palette) EXPECT_LE(chosen, distance(colour));
     }
   }
+  // The median cut, exactly: four colours at the corners of a red-green square, two wanted. The
+  // box's red and green sides are equally long, and the first (red) is cut: black with green
+  // against red with yellow, each pair's mean.
+  const std::vector<uint32_t> square = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00};
+  const DrawingPaletteQuantiser::Region squareRegion{square.data(), 2, 2, 2};
+  EXPECT_EQ(quantiser.choosePalette(squareRegion, 2), (std::vector<uint32_t>{0x008000, 0xFF8000}));
   // A region of few colours keeps them, each mapped to itself, dithered or not.
   std::vector<uint32_t> few(30 * 10);
   for (size_t i = 0; i < few.size(); ++i)

@@ -162,4 +162,39 @@ TEST(TwoWindows, EachShowsItsOwnFrameAndSeesItsOwnInput) {
   EXPECT_TRUE(shows({&picture}, pictureId, 64, 48, 0xC03010)) << "the other window lives on";
 }
 
+// A program with one input state keeps the window's rule whatever other windows it has: a close
+// of its window is a quit (with reportQuit, reported; without, the end of the process). SDL
+// itself sends no quit here, since another window is still open.
+TEST(TwoWindows, OneInputStateQuitsOnItsWindowsClose) {
+  DrawingWindow picture(64, 48, false), other(32, 24, false);
+  SDL_SetWindowPosition(picture.window, 100, 300);
+  SDL_SetWindowPosition(other.window, 400, 300);
+  DrawingInputState input(picture);
+  input.reportQuit(true);
+  Window pictureX = 0;
+  const std::string pictureId = xWindowOf(picture, &pictureX);
+  EXPECT_TRUE(shows({&picture, &other}, pictureId, 64, 48, 0));
+  Display* display = XOpenDisplay(nullptr);
+  ASSERT_NE(display, nullptr);
+  XEvent close{};
+  close.xclient.type = ClientMessage;
+  close.xclient.window = pictureX;
+  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  close.xclient.format = 32;
+  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  close.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, pictureX, False, NoEventMask, &close);
+  XSync(display, False);
+  XCloseDisplay(display);
+  updateWhenQueued(
+      [](const SDL_Event& e) {
+        return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
+      },
+      {&input});
+  EXPECT_TRUE(input.quitRequested());
+  EXPECT_TRUE(input.closeRequested());
+  SDL_HideWindow(picture.window);
+  SDL_HideWindow(other.window);
+}
+
 }  // namespace
