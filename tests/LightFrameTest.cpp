@@ -385,6 +385,76 @@ TEST(LightFrame, DoubleSamplesSumAsTheTracerDoesBitForBit) {
 // zero, the picture is exactly the loop's. smallpt writes int(pow(clamp(c), 1 / 2.2) × 255 + .5);
 // "Ray Tracing in One Weekend" writes int(256 × clamp(sqrt(c), 0, 0.999)), with its square root
 // as gamma 2 or as the caller's own curve.
+// Stated mappings against their formulas written out here, at the exact value where each code
+// begins (found by bisecting the doubles with the formula), at the double below it, and at random
+// values: the resolve finds codes without working the formula out per pixel, and must agree with
+// it everywhere.
+TEST(LightFrame, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
+  using Resolve = DrawingLightFrame::Resolve;
+  using Display = DrawingLightFrame::DisplayCurve;
+  using Rounding = DrawingLightFrame::Rounding;
+  const auto srgb = [](double v) {
+    return v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  };
+  struct Mapping {
+    const char* name;
+    Display display;
+    double gamma, scale, low, high;
+    Rounding rounding;
+  };
+  const Mapping mappings[] = {
+      {"gamma 2.2, 255, nearest", Display::gamma, 2.2, 255, 0, 1, Rounding::nearest},
+      {"gamma 2, 256, down, high 0.999", Display::gamma, 2.0, 256, 0, 0.999, Rounding::down},
+      {"gamma 1.8, 256, down", Display::gamma, 1.8, 256, 0, 1, Rounding::down},
+      {"gamma 0.45, 255, nearest", Display::gamma, 0.45, 255, 0, 1, Rounding::nearest},
+      {"linear, 255, nearest, low 0.1", Display::linear, 2.2, 255, 0.1, 1, Rounding::nearest},
+      {"sRGB, 256, down", Display::srgb, 2.2, 256, 0, 0.999, Rounding::down},
+      {"gamma 3, 100, nearest", Display::gamma, 3.0, 100, 0, 1, Rounding::nearest},
+  };
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const Mapping& m : mappings) {
+    SCOPED_TRACE(m.name);
+    const auto formula = [&](double v) -> uint32_t {
+      double shown = m.display == Display::gamma
+                         ? (m.gamma == 2.0 ? std::sqrt(v) : std::pow(v, 1.0 / m.gamma))
+                     : m.display == Display::srgb ? srgb(v)
+                                                  : v;
+      shown = shown > m.low ? std::min(shown, m.high) : m.low;
+      const double scaled = shown * m.scale + (m.rounding == Rounding::down ? 0.0 : 0.5);
+      return static_cast<uint32_t>(scaled > 0 ? std::min(scaled, 255.0) : 0.0);
+    };
+    std::vector<double> values = {0.0, 1.0};
+    for (uint32_t code = 1; code < 256; ++code) {
+      if (formula(1.0) < code || formula(0.0) >= code) continue;
+      double below = 0.0, at = 1.0;
+      while (std::nextafter(below, 1.0) < at) {
+        const double middle = below + (at - below) / 2;
+        (formula(middle) >= code ? at : below) =
+            middle == below || middle == at ? std::nextafter(below, 1.0) : middle;
+      }
+      values.push_back(at);
+      values.push_back(std::nextafter(at, 0.0));
+    }
+    for (int i = 0; i < 2000; ++i) values.push_back(unit(random));
+    DrawingLightFrame light(static_cast<int>(values.size()), 1);
+    for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
+    Resolve options;
+    options.display = m.display;
+    options.gamma = m.gamma;
+    options.scale = m.scale;
+    options.low = m.low;
+    options.high = m.high;
+    options.rounding = m.rounding;
+    const DrawingFrame picture = light.resolve(options);
+    size_t differing = 0;
+    for (size_t x = 0; x < values.size(); ++x) {
+      differing += (picture.pixelBuffer[x] & 0xFF) != formula(values[x]);
+    }
+    EXPECT_EQ(differing, 0u) << "of " << values.size() << " values";
+  }
+}
+
 TEST(LightFrame, AStatedMappingIsATracersOutputLoopAtEveryCodeEdge) {
   using Resolve = DrawingLightFrame::Resolve;
   Resolve smallpt;

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -154,54 +157,186 @@ void resolveWith(const Sum* sums, size_t count, float exposure, uint32_t* pixels
 #define DRAWING_CURVE(name) name##Curve
 #endif
 
-// Every mapping but the default sRGB one, in double precision throughout.
-void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::Resolve& options,
-                       uint32_t* pixels) {
+// A pixel's channel, times its scale (exposure over the sum of weights), through the tone curve:
+// 0 to 1, in double precision.
+double toneMapped(double value, double scale, DrawingLightFrame::ToneCurve curve) {
   using Curve = DrawingLightFrame::ToneCurve;
-  using Display = DrawingLightFrame::DisplayCurve;
-  const double inverseGamma = 1.0 / options.gamma;
-  const bool squareRoot = options.display == Display::gamma && options.gamma == 2.0;
-  const bool down = options.rounding == DrawingLightFrame::Rounding::down;
+  double v = value * scale;
+  v = v > 0 ? std::min(v, static_cast<double>(kLargest)) : 0.0;  // negative values and NaN
+  switch (curve) {
+    case Curve::reinhard:
+      return v / (1 + v);
+    case Curve::filmic:
+      return std::min(1.0, v * (2.51 * v + 0.03) / (v * (2.43 * v + 0.59) + 0.14));
+    case Curve::clamp:
+      break;
+  }
+  return std::min(v, 1.0);
+}
+
+// A tone-mapped value's code by a stated mapping: the display curve, the range, the scale and the
+// rounding, in double precision as a tracer's own output loop works it out. The options are
+// copied in once, for a loop over many values.
+class StatedMapping {
+ public:
+  explicit StatedMapping(const DrawingLightFrame::Resolve& options)
+      : display_(options.display),
+        squareRoot_(options.display == DrawingLightFrame::DisplayCurve::gamma &&
+                    options.gamma == 2.0),
+        inverseGamma_(1.0 / options.gamma),
+        low_(options.low),
+        high_(options.high),
+        scale_(options.scale),
+        half_(options.rounding == DrawingLightFrame::Rounding::down ? 0.0 : 0.5),
+        custom_(&options.custom) {}
+
+  uint32_t operator()(double v) const {
+    using Display = DrawingLightFrame::DisplayCurve;
+    switch (display_) {
+      case Display::gamma:
+        v = squareRoot_ ? std::sqrt(v) : std::pow(v, inverseGamma_);
+        break;
+      case Display::srgb:
+        v = srgbCurve(v);
+        break;
+      case Display::custom:
+        v = (*custom_)(v);
+        break;
+      case Display::linear:
+        break;
+    }
+    // NaN from a custom curve counts as low.
+    v = v > low_ ? std::min(v, high_) : low_;
+    // The roundings tracers write their pictures with, on purpose (halves up, or down).
+    const double scaled = v * scale_ + half_;
+    return static_cast<uint32_t>(scaled > 0 ? std::min(scaled, 255.0) : 0.0);
+  }
+
+ private:
+  DrawingLightFrame::DisplayCurve display_;
+  bool squareRoot_;
+  double inverseGamma_, low_, high_, scale_, half_;
+  const std::function<double(double)>* custom_;
+};
+
+// Where each code of a stated mapping without a custom curve begins: start[k] is the smallest
+// tone-mapped value whose code is k or more (-infinity when 0 has it already, +infinity when not
+// even 1 reaches it). Every such mapping rises with its value, so a value's code is the number of
+// starts at or below it: the formula's own code, found without working the formula out. Each start
+// is found by bisecting the doubles of 0 to 1 with the formula itself. To find a value's code
+// quickly, the values 2^-64 to 1 are cut into 256 steps an octave (by the double's exponent and
+// its top mantissa bits), each with the code of its lowest value; from there, a value is at most
+// a start or two further along.
+struct CodeStarts {
+  static constexpr int kOctaves = 64, kStepBits = 8;
+  static constexpr size_t kSteps = (size_t{kOctaves} << kStepBits) + 1;  // and 1.0's own
+  std::array<double, 257> start{};  // start[256] is +infinity, to end every scan
+  std::array<uint8_t, kSteps> stepCode{};
+
+  static uint64_t bitsOf(double v) {
+    uint64_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  }
+  static double valueOf(uint64_t b) {
+    double v = 0;
+    std::memcpy(&v, &b, sizeof v);
+    return v;
+  }
+  // The step a value of 0 to 1 falls in: 0 for values below 2^-64.
+  static size_t stepOf(double v) {
+    const uint64_t b = bitsOf(v);
+    const int exponent = static_cast<int>(b >> 52) - 1023;
+    if (exponent < -kOctaves) return 0;
+    return (static_cast<size_t>(exponent + kOctaves) << kStepBits) |
+           static_cast<size_t>(b >> (52 - kStepBits) & ((1u << kStepBits) - 1));
+  }
+
+  explicit CodeStarts(const DrawingLightFrame::Resolve& options) {
+    const StatedMapping codeOf(options);
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    start[0] = -kInfinity;
+    start[256] = kInfinity;
+    for (uint32_t k = 1; k < 256; ++k) {
+      if (codeOf(0.0) >= k) {
+        start[k] = -kInfinity;
+      } else if (codeOf(1.0) < k) {
+        start[k] = kInfinity;
+      } else {
+        uint64_t below = bitsOf(0.0), at = bitsOf(1.0);  // code(below) < k <= code(at)
+        while (at - below > 1) {
+          const uint64_t middle = below + (at - below) / 2;
+          (codeOf(valueOf(middle)) >= k ? at : below) = middle;
+        }
+        start[k] = valueOf(at);
+      }
+    }
+    uint32_t code = 0;
+    while (code < 255 && start[code + 1] <= 0.0) ++code;
+    stepCode[0] = static_cast<uint8_t>(code);
+    for (size_t step = 1; step < kSteps; ++step) {
+      // The step's lowest value: its exponent and top mantissa bits, the rest 0.
+      const double lowest = valueOf(
+          static_cast<uint64_t>(step + (size_t{1023 - kOctaves} << kStepBits)) << (52 - kStepBits));
+      while (code < 255 && start[code + 1] <= lowest) ++code;
+      stepCode[step] = static_cast<uint8_t>(code);
+    }
+  }
+
+  uint32_t code(double v) const {
+    uint32_t k = stepCode[stepOf(v)];
+    while (start[k + 1] <= v) ++k;
+    return k;
+  }
+};
+
+// The starts of the mapping last resolved with on this thread, worked out again only when the
+// mapping changes (a tiled renderer resolves tile after tile with the same one).
+const CodeStarts& startsFor(const DrawingLightFrame::Resolve& options) {
+  struct Cached {
+    DrawingLightFrame::DisplayCurve display;
+    double gamma, scale, low, high;
+    DrawingLightFrame::Rounding rounding;
+    std::optional<CodeStarts> starts;
+  };
+  thread_local Cached cached{};
+  if (!cached.starts || cached.display != options.display || cached.gamma != options.gamma ||
+      cached.scale != options.scale || cached.low != options.low || cached.high != options.high ||
+      cached.rounding != options.rounding) {
+    cached = {options.display, options.gamma,    options.scale,      options.low,
+              options.high,    options.rounding, CodeStarts(options)};
+  }
+  return *cached.starts;
+}
+
+// Each pixel's channels, tone-mapped in double precision, to their codes by `code`.
+template <typename Code>
+void resolveEach(const Sum* sums, size_t count, const DrawingLightFrame::Resolve& options,
+                 uint32_t* pixels, Code code) {
+  const auto curve = options.curve;
+  const double exposure = options.exposure;
   for (size_t i = 0; i < count; ++i) {
     const Sum& sum = sums[i];
-    const double scale = sum.weight > 0 ? static_cast<double>(options.exposure) / sum.weight : 0.0;
-    uint32_t pixel = 0xFF000000u;
-    for (const auto& [value, shift] : {std::pair{sum.red, 16}, {sum.green, 8}, {sum.blue, 0}}) {
-      double v = value * scale;
-      v = v > 0 ? std::min(v, static_cast<double>(kLargest)) : 0.0;  // negative values and NaN
-      switch (options.curve) {
-        case Curve::reinhard:
-          v = v / (1 + v);
-          break;
-        case Curve::filmic:
-          v = std::min(1.0, v * (2.51 * v + 0.03) / (v * (2.43 * v + 0.59) + 0.14));
-          break;
-        case Curve::clamp:
-          v = std::min(v, 1.0);
-          break;
-      }
-      switch (options.display) {
-        case Display::gamma:
-          v = squareRoot ? std::sqrt(v) : std::pow(v, inverseGamma);
-          break;
-        case Display::srgb:
-          v = srgbCurve(v);
-          break;
-        case Display::custom:
-          v = options.custom(v);
-          break;
-        case Display::linear:
-          break;
-      }
-      // NaN from a custom curve counts as low.
-      v = v > options.low ? std::min(v, options.high) : options.low;
-      // The roundings tracers write their pictures with, on purpose (halves up, or down).
-      const double scaled =
-          v * options.scale + (down ? 0.0 : 0.5);  // NOLINT(bugprone-incorrect-roundings)
-      const double code = scaled > 0 ? std::min(scaled, 255.0) : 0.0;
-      pixel |= static_cast<uint32_t>(code) << shift;
-    }
-    pixels[i] = pixel;
+    const double scale = sum.weight > 0 ? exposure / sum.weight : 0.0;
+    pixels[i] = 0xFF000000u | code(toneMapped(sum.red, scale, curve)) << 16 |
+                code(toneMapped(sum.green, scale, curve)) << 8 |
+                code(toneMapped(sum.blue, scale, curve));
+  }
+}
+
+// Every mapping but the default sRGB one: each channel's tone-mapped value in double precision,
+// then its code: by the starts of the codes where the display curve is a power function (a
+// gamma other than 2, sRGB), by the formula itself where it is cheaper than that (linear, a
+// square root) or the caller's (custom).
+void resolveForDisplay(const Sum* sums, size_t count, const DrawingLightFrame::Resolve& options,
+                       uint32_t* pixels) {
+  using Display = DrawingLightFrame::DisplayCurve;
+  if (options.display == Display::srgb ||
+      (options.display == Display::gamma && options.gamma != 2.0)) {
+    const CodeStarts& starts = startsFor(options);
+    resolveEach(sums, count, options, pixels, [&](double v) { return starts.code(v); });
+  } else {
+    resolveEach(sums, count, options, pixels, StatedMapping(options));
   }
 }
 
