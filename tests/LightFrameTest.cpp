@@ -437,8 +437,6 @@ TEST(LightFrame, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
       values.push_back(std::nextafter(at, 0.0));
     }
     for (int i = 0; i < 2000; ++i) values.push_back(unit(random));
-    DrawingLightFrame light(static_cast<int>(values.size()), 1);
-    for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
     Resolve options;
     options.display = m.display;
     options.gamma = m.gamma;
@@ -446,12 +444,35 @@ TEST(LightFrame, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
     options.low = m.low;
     options.high = m.high;
     options.rounding = m.rounding;
+    DrawingLightFrame light(static_cast<int>(values.size()), 1);
+    for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
     const DrawingFrame picture = light.resolve(options);
     size_t differing = 0;
     for (size_t x = 0; x < values.size(); ++x) {
       differing += (picture.pixelBuffer[x] & 0xFF) != formula(values[x]);
     }
     EXPECT_EQ(differing, 0u) << "of " << values.size() << " values";
+    // The tone curves before the mapping, in double precision too, over light up to 8.
+    using Curve = DrawingLightFrame::ToneCurve;
+    for (const Curve curve : {Curve::reinhard, Curve::filmic}) {
+      const auto tone = [curve](double v) {
+        return curve == Curve::reinhard
+                   ? v / (1 + v)
+                   : std::min(1.0, v * (2.51 * v + 0.03) / (v * (2.43 * v + 0.59) + 0.14));
+      };
+      DrawingLightFrame bright(500, 1);
+      std::vector<double> light8;
+      for (size_t x = 0; x < 500; ++x) {
+        light8.push_back(8 * unit(random));
+        bright.addSample(x, 0, glm::dvec3(light8.back()));
+      }
+      options.curve = curve;
+      const DrawingFrame toned = bright.resolve(options);
+      size_t wrong = 0;
+      for (size_t x = 0; x < 500; ++x)
+        wrong += (toned.pixelBuffer[x] & 0xFF) != formula(tone(light8[x]));
+      EXPECT_EQ(wrong, 0u) << (curve == Curve::reinhard ? "Reinhard" : "filmic");
+    }
   }
 }
 
