@@ -17,6 +17,7 @@
 #include "DrawingInputState.h"
 #include "DrawingScaledWindow.h"
 #include "WindowDump.h"
+#include "XInput.h"
 
 namespace {
 
@@ -56,20 +57,11 @@ class InputState : public ::testing::Test {
   // Waits (within a minute) until SDL's queue holds an event `last` accepts, then takes the
   // frame's input in one update.
   static void updateWhenQueued(const std::function<bool(const SDL_Event&)>& last) {
-    const Uint64 deadline = SDL_GetTicks64() + 60000;
-    while (SDL_GetTicks64() < deadline) {
-      SDL_PumpEvents();
-      SDL_Event pending[256];
-      const int count = SDL_PeepEvents(pending, 256, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-      for (int i = 0; i < count; ++i) {
-        if (last(pending[i])) {
-          input->update();
-          return;
-        }
-      }
-      SDL_Delay(5);
+    if (waitUntilQueued(last)) {
+      input->update();
+    } else {
+      ADD_FAILURE() << "the input never arrived";
     }
-    ADD_FAILURE() << "the input never arrived";
   }
 
   // The pointer to the window's top-left corner, that frame taken: a known start.
@@ -331,18 +323,7 @@ TEST_F(InputState, TheMouseIsInFramePixelsThroughAScaledLetterboxedWindow) {
 // in the same frame: the keys are seen and the quit is reported, as this program asked.
 TEST_F(InputState, ACloseRequestBehindOtherInputIsHonoured) {
   send({"xdotool", "key", "x", "key", "y"});
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = xWindow;
-  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, xWindow, False, NoEventMask, &close);
-  XSync(display, False);
-  XCloseDisplay(display);
+  ASSERT_TRUE(sendCloseRequest(xWindow));
   updateWhenQueued([](const SDL_Event& e) {
     return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
   });

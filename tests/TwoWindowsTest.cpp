@@ -17,6 +17,7 @@
 #include "DrawingInputState.h"
 #include "DrawingScaledWindow.h"
 #include "WindowDump.h"
+#include "XInput.h"
 
 namespace {
 
@@ -33,24 +34,15 @@ void send(const std::vector<std::string>& command) {
   ASSERT_EQ(sent.exitStatus, 0) << sent.err;
 }
 
-// Waits (within a minute) until SDL's queue holds an event `last` accepts, then takes the
-// frame's input in both states.
+// Waits until SDL's queue holds an event `last` accepts, then takes the frame's input in every
+// state.
 void updateWhenQueued(const std::function<bool(const SDL_Event&)>& last,
                       const std::vector<DrawingInputState*>& states) {
-  const Uint64 deadline = SDL_GetTicks64() + 60000;
-  while (SDL_GetTicks64() < deadline) {
-    SDL_PumpEvents();
-    SDL_Event pending[256];
-    const int count = SDL_PeepEvents(pending, 256, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
-    for (int i = 0; i < count; ++i) {
-      if (last(pending[i])) {
-        for (DrawingInputState* state : states) state->update();
-        return;
-      }
-    }
-    SDL_Delay(5);
+  if (!waitUntilQueued(last)) {
+    ADD_FAILURE() << "the input never arrived";
+    return;
   }
-  ADD_FAILURE() << "the input never arrived";
+  for (DrawingInputState* state : states) state->update();
 }
 
 // True once every pixel of the window on the screen is `colour` and it is `width` × `height`
@@ -135,18 +127,7 @@ TEST(TwoWindows, EachShowsItsOwnFrameAndSeesItsOwnInput) {
 
   // The close button of one of the two, as a window manager sends it: that window's request
   // alone, and the program goes on.
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = normalsX;
-  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, normalsX, False, NoEventMask, &close);
-  XSync(display, False);
-  XCloseDisplay(display);
+  ASSERT_TRUE(sendCloseRequest(normalsX));
   updateWhenQueued(
       [](const SDL_Event& e) {
         return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
@@ -174,18 +155,7 @@ TEST(TwoWindows, OneInputStateQuitsOnItsWindowsClose) {
   Window pictureX = 0;
   const std::string pictureId = xWindowOf(picture, &pictureX);
   EXPECT_TRUE(shows({&picture, &other}, pictureId, 64, 48, 0));
-  Display* display = XOpenDisplay(nullptr);
-  ASSERT_NE(display, nullptr);
-  XEvent close{};
-  close.xclient.type = ClientMessage;
-  close.xclient.window = pictureX;
-  close.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  close.xclient.format = 32;
-  close.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  close.xclient.data.l[1] = CurrentTime;
-  XSendEvent(display, pictureX, False, NoEventMask, &close);
-  XSync(display, False);
-  XCloseDisplay(display);
+  ASSERT_TRUE(sendCloseRequest(pictureX));
   updateWhenQueued(
       [](const SDL_Event& e) {
         return e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;
