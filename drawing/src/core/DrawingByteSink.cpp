@@ -8,6 +8,9 @@
 
 #include "DrawingFailureRecord.h"
 #include "DrawingFilePath.h"
+#ifdef __EMSCRIPTEN__
+#include "DrawingWebDownload.h"
+#endif
 
 DrawingByteSink DrawingByteSink::toFile(const std::string& filename) noexcept {
   DrawingByteSink sink;
@@ -38,6 +41,9 @@ bool DrawingByteSink::close() noexcept {
     const bool closed = std::fclose(file_.release()) == 0;
     if (!closed) recordFailure("closed", errno);
     ok_ = ok_ && closed;
+#ifdef __EMSCRIPTEN__
+    if (ok_) DrawingWebDownload::offer(name_);
+#endif
   }
   closed_ = true;
   return ok_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "DrawingFilePath.h"
+#include "DrawingFloatChars.h"
 #include "DrawingFileText.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
@@ -57,7 +58,7 @@ std::string textureName(const DrawingObjStatement& statement) {
       if (option->second == 3 && taken > 0) {
         float number = 0;
         const auto [end, error] =
-            std::from_chars(value.data(), value.data() + value.size(), number);
+            DrawingFloatChars::parse(value.data(), value.data() + value.size(), number);
         if (error != std::errc() || end != value.data() + value.size()) break;
       }
       ++i;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "DrawingFloatChars.h"
+
 class DrawingObjStatement {
  public:
   // `words` is storage the caller reuses from line to line, so reading a line allocates nothing.
@@ -29,7 +31,7 @@ class DrawingObjStatement {
     // from_chars takes no sign "+"; OBJ writers seldom write one, but it is a number.
     const char* start = begin < end && *begin == '+' ? begin + 1 : begin;
     if (shortDecimal(start, end, value)) return true;
-    const auto [stop, error] = std::from_chars(start, end, value);
+    const auto [stop, error] = DrawingFloatChars::parse(start, end, value);
     return start != end && error == std::errc() && stop == end && std::isfinite(value);
   }
   // The reason a word that is not a number is refused.

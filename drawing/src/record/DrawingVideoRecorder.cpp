@@ -155,6 +155,10 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
   (void)arguments;
   return fail(DrawingError::Code::unsupported,
               "recording video is not available on Windows yet; record a GIF instead");
+#elif defined(__EMSCRIPTEN__)
+  (void)arguments;
+  return fail(DrawingError::Code::unsupported,
+              "recording video needs ffmpeg, which a web page cannot run; record a GIF instead");
 #else
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);

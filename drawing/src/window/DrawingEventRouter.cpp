@@ -5,6 +5,10 @@
 
 #include <algorithm>
 
+#ifdef __EMSCRIPTEN__
+#include "DrawingWebCanvas.h"
+#endif
+
 namespace {
 
 struct Member {
@@ -74,6 +78,9 @@ std::vector<SDL_Event> DrawingEventRouter::take(const void* member) {
       for (Member& m : members) m.events.push_back(event);
     }
   }
+#ifdef __EMSCRIPTEN__
+  DrawingWebCanvas::idlePoll();
+#endif
   std::vector<SDL_Event> taken;
   for (Member& m : members) {
     if (m.member == member) taken.swap(m.events);

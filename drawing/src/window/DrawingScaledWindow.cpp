@@ -5,6 +5,9 @@
 #include "DrawingImageSize.h"
 #include "DrawingSdlStart.h"
 #include "DrawingUsageError.h"
+#ifdef __EMSCRIPTEN__
+#include "DrawingWebCanvas.h"
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -107,6 +110,11 @@ uint32_t directMask(Uint32 format) {
 }  // namespace
 
 void DrawingScaledWindow::showFrame() {
+#ifdef __EMSCRIPTEN__
+  // The page enlarges the canvas's frame pixels to the window's size, block by block.
+  DrawingWebCanvas::present(window, pixelBuffer.data(), pixelBuffer.size(), width, height);
+  return;
+#endif
   float scaleX = 1.0f, scaleY = 1.0f;
   SDL_RenderGetScale(renderer, &scaleX, &scaleY);
   const int shownScale = static_cast<int>(scaleX);

@@ -7,6 +7,11 @@
 
 void DrawingSdlStart::video() {
   SDL_SetMainReady();
+#ifdef __EMSCRIPTEN__
+  // In a page the keyboard is the canvas's only while it has the focus: the page's own fields and
+  // the browser's shortcuts keep working. A program or the environment may choose otherwise.
+  SDL_SetHintWithPriority(SDL_HINT_EMSCRIPTEN_KEYBOARD_ELEMENT, "#canvas", SDL_HINT_DEFAULT);
+#endif
   if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_VIDEO) != 0) {
     printMessageAndQuit("Could not initialise SDL: ", SDL_GetError());
   }

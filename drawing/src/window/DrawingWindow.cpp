@@ -6,6 +6,11 @@
 #include "DrawingImageSize.h"
 #include "DrawingOutOfRange.h"
 #include "DrawingSdlStart.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+
+#include "DrawingWebCanvas.h"
+#endif
 
 #include <algorithm>
 #include <array>
@@ -31,9 +36,18 @@ DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
 
 void DrawingWindow::renderFrame() {
   showFrame();
+#ifdef __EMSCRIPTEN__
+  DrawingWebCanvas::yieldToBrowser();
+#endif
 }
 
 void DrawingWindow::showFrame() {
+#ifdef __EMSCRIPTEN__
+  // In the browser the frame goes to the page's canvas, past SDL's framebuffer (which fills in
+  // alpha pixel by pixel in JavaScript).
+  DrawingWebCanvas::present(window, pixelBuffer.data(), pixelBuffer.size(), width, height);
+  return;
+#endif
   SDL_UpdateTexture(texture, nullptr, pixelBuffer.data(), static_cast<int>(width * 4));
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -62,7 +76,12 @@ bool fromTheWindowSystem(const SDL_Event& event) {
 }  // namespace
 
 bool DrawingWindow::pollForInputEvents(SDL_Event& event) {
-  if (SDL_PollEvent(&event) == 0) return false;
+  if (SDL_PollEvent(&event) == 0) {
+#ifdef __EMSCRIPTEN__
+    DrawingWebCanvas::idlePoll();
+#endif
+    return false;
+  }
   // The first event decides; window-system events in front of a quit request do not hide it.
   bool quit = asksToQuit(event);
   if (!quit && fromTheWindowSystem(event)) {
@@ -114,11 +133,24 @@ bool DrawingWindow::saveJPEG(const std::string& filename, int quality) const {
   return DrawingImageFile::saveJPEG(view(), filename, quality);
 }
 
+namespace {
+
+[[noreturn]] void quit(int status) {
+#ifdef __EMSCRIPTEN__
+  // In a page the browser's frame callbacks (DrawingFrameLoop) keep the runtime alive past a
+  // plain exit; this exit ends it whatever holds it, as std::exit ends a process.
+  emscripten_force_exit(status);
+#endif
+  std::exit(status);
+}
+
+}  // namespace
+
 void printMessageAndQuit(const std::string& message, const char* detail) {
   if (detail == nullptr) {
     std::cout << message << std::endl;
-    std::exit(0);
+    quit(0);
   }
   std::cout << message << " " << detail << std::endl;
-  std::exit(1);
+  quit(1);
 }

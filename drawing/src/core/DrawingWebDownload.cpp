@@ -1,0 +1,45 @@
+// Hands a written file of the page's memory file system to the browser as a download.
+
+#include "DrawingWebDownload.h"
+
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+namespace {
+
+EM_JS(void, drawingOfferDownload, (const char* name), {
+  if (Module["drawingDownloads"] === false) return;
+  var path = UTF8ToString(name);
+  var bytes;
+  try {
+    bytes = FS.readFile(path);
+  } catch (e) {
+    err("could not offer " + path + " for download: " + e);
+    return;
+  }
+  var link = document.createElement("a");
+  link.href = URL.createObjectURL(new Blob([bytes], {type: "application/octet-stream"}));
+  link.download = path.split("/").pop();
+  document.body.appendChild(link);
+  link.click();
+  link.remove();
+  setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
+  if (Module["drawingDownloaded"]) Module["drawingDownloaded"](link.download, bytes.length);
+});
+
+void offerOnTheMainThread(const char* name) {
+  drawingOfferDownload(name);
+}
+
+}  // namespace
+
+void DrawingWebDownload::offer(const std::string& path) noexcept {
+  // The file system and the page live on the browser's main thread; a recorder's thread waits
+  // here until the page has taken the file's bytes.
+  if (emscripten_is_main_browser_thread()) {
+    drawingOfferDownload(path.c_str());
+  } else {
+    emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_VI, offerOnTheMainThread,
+                                               path.c_str());
+  }
+}

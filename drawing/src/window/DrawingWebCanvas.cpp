@@ -1,0 +1,115 @@
+// The browser build's screen: ARGB words to the canvas's RGBA, putImageData, and the yield.
+
+#include "DrawingWebCanvas.h"
+
+#include <emscripten.h>
+#include <emscripten/threading.h>
+
+#include <vector>
+
+namespace {
+
+bool shownSinceIdlePoll = false;
+bool inFrameLoop = false;
+
+// One word of the frame as the canvas's bytes (red, green, blue, then 255 from the lowest): its
+// colour over black by its alpha, as SDL's default blend shows it on the desktop's window.
+inline uint32_t canvasWord(uint32_t argb) {
+  const uint32_t alpha = argb >> 24;
+  const uint32_t swapped = (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
+  if (alpha == 0xFFu) return swapped | 0xFF000000u;
+  const auto over = [alpha](uint32_t channel) { return (channel * alpha + 127u) / 255u; };
+  return over(swapped & 0xFFu) | (over((swapped >> 8) & 0xFFu) << 8) |
+         (over((swapped >> 16) & 0xFFu) << 16) | 0xFF000000u;
+}
+
+// The canvas holds the frame's pixels; its CSS width is the window's (its height follows from the
+// frame's shape, so a page narrower than the window shrinks the picture whole). SDL sets the
+// sizes when it makes the window, and again when the page is resized, so they are set back as
+// needed here. ImageData cannot look at the shared memory of a build with threads: the words are
+// copied in. Module.drawingFrames counts the frames shown, for a page or a test to read.
+EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int cssWidth,
+                              int cssHeight), {
+  var canvas = Module["canvas"];
+  if (!canvas) return;
+  if (canvas.width != width) canvas.width = width;
+  if (canvas.height != height) canvas.height = height;
+  var shownWidth = cssWidth + "px";
+  if (canvas.style.width != shownWidth) canvas.style.width = shownWidth;
+  if (canvas.style.height != "auto") canvas.style.height = "auto";
+  if (canvas.style.aspectRatio != cssWidth + " / " + cssHeight) {
+    canvas.style.aspectRatio = cssWidth + " / " + cssHeight;
+  }
+  if (canvas.style.imageRendering != "pixelated") canvas.style.imageRendering = "pixelated";
+  var state = Module["drawingCanvas"];
+  if (!state || state.canvas !== canvas) {
+    var context = canvas.getContext("2d", {alpha: false});
+    if (!context) {
+      if (!Module["drawingCanvasFailed"]) err("the canvas has no 2D context to draw on");
+      Module["drawingCanvasFailed"] = true;
+      return;
+    }
+    state = Module["drawingCanvas"] = {canvas: canvas, context: context, image: null};
+    // The keyboard is the canvas's while it has the focus, and SDL keeps a click from moving the
+    // focus: a click on the picture gives it the keyboard back.
+    if (canvas.tabIndex < 0) canvas.tabIndex = 0;
+    canvas.addEventListener("pointerdown", function() { canvas.focus(); });
+  }
+  if (!state.image || state.image.width != width || state.image.height != height) {
+    state.image = new ImageData(width, height);
+  }
+  state.image.data.set(HEAPU8.subarray(words, words + width * height * 4));
+  state.context.putImageData(state.image, 0, 0);
+  Module["drawingFrames"] = (Module["drawingFrames"] || 0) + 1;
+});
+
+#if DRAWING_WEB_ASYNCIFY
+// A message to the page's own port comes back as a task of its own: unlike setTimeout, it is not
+// held back to 4 ms when chained, and unlike a frame callback it does not wait for the display.
+// A program that ends while resumed from here ends with exit()'s ExitStatus thrown through the
+// promise: that is the program's end, not an error for the page's console.
+EM_ASYNC_JS(void, drawingGiveTheBrowserItsTurn, (), {
+  if (!Module["drawingEndsQuietly"]) {
+    Module["drawingEndsQuietly"] = true;
+    addEventListener("unhandledrejection", function(event) {
+      if (event.reason instanceof ExitStatus) event.preventDefault();
+    });
+  }
+  await new Promise(function(resolve) {
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function() { resolve(); };
+    channel.port2.postMessage(0);
+  });
+});
+#endif
+
+}  // namespace
+
+void DrawingWebCanvas::present(SDL_Window* window, const uint32_t* pixels, size_t words,
+                               size_t width, size_t height) {
+  static std::vector<uint32_t> canvasWords;
+  const size_t count = width * height;
+  if (words != count || count == 0) return;
+  canvasWords.resize(count);
+  for (size_t i = 0; i < count; ++i) canvasWords[i] = canvasWord(pixels[i]);
+  int shownWidth = static_cast<int>(width), shownHeight = static_cast<int>(height);
+  if (window != nullptr) SDL_GetWindowSize(window, &shownWidth, &shownHeight);
+  drawingPutFrame(canvasWords.data(), static_cast<int>(width), static_cast<int>(height),
+                  shownWidth, shownHeight);
+  shownSinceIdlePoll = true;
+}
+
+void DrawingWebCanvas::yieldToBrowser() {
+#if DRAWING_WEB_ASYNCIFY
+  if (!inFrameLoop && emscripten_is_main_browser_thread()) drawingGiveTheBrowserItsTurn();
+#endif
+}
+
+void DrawingWebCanvas::idlePoll() {
+  if (!shownSinceIdlePoll) yieldToBrowser();
+  shownSinceIdlePoll = false;
+}
+
+void DrawingWebCanvas::runByFrameLoop() {
+  inFrameLoop = true;
+}

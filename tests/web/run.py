@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""The browser build's tests, in headless Chromium against pages served on 127.0.0.1.
+
+    tests/web/run.py WEB-BUILD LINUX-BUILD [--only NAME]... [--screenshot FILE]
+    tests/web/run.py WEB-BUILD --bench [--runs N]
+
+WEB-BUILD is an emscripten build of the project (scripts/web makes it), LINUX-BUILD a desktop
+build of the examples whose pictures the browser's must match. Each check prints "passed: NAME"
+or "FAILED: NAME: why"; the status is the number of failures. --bench runs the presenting
+benchmark in a page and prints its table. Everything waits on the page's own signs (a console
+line, a frame count, a finished download), each with a limit of minutes, never on a fixed time.
+"""
+
+import argparse
+import io
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+from PIL import Image
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from chromium import Browser, Server  # noqa: E402
+
+WIDTH, HEIGHT = 97, 61  # web_probe's frame
+# The ray tracers: the same picture, one on a thread a tile.
+NOISY = ('raytrace', 'tiles')
+EXAMPLES = {'gradient': 30, 'triangles': 1, 'raster': 40, 'raytrace': 16, 'tiles': 16, 'model': 1}
+
+
+def pattern(x, y):
+    """web_probe's pixel at (x, y), as (red, green, blue)."""
+    return ((x * 37 + y * 11) & 0xFF, (x * 5 ^ y * 91) & 0xFF, (x * y + 17) & 0xFF)
+
+
+def address(server, page, *arguments):
+    query = '&'.join('arg=' + argument.replace('/', '%2F') for argument in arguments)
+    return server.url(page) + ('?' + query if query else '')
+
+
+class Checks:
+    def __init__(self, web, linux, only):
+        self.web, self.linux, self.only = web, os.path.abspath(linux), set(only or [])
+        self.failures = 0
+        self.pictures = {}
+        self.server = Server(web)
+        self.browser = Browser()
+        self.work = tempfile.mkdtemp(prefix='drawing-web-')
+
+    def run(self, name, check, *arguments):
+        if self.only and name not in self.only:
+            return
+        downloads = os.path.join(self.work, name)
+        os.makedirs(downloads, exist_ok=True)
+        page = self.browser.page(downloads)
+        started = time.monotonic()
+        try:
+            note = check(page, downloads, *arguments)
+            print(f'passed: {name} ({time.monotonic() - started:.1f} s)' +
+                  (f': {note}' if note else ''), flush=True)
+        except Exception as error:  # noqa: BLE001 (every failure is reported the same way)
+            self.failures += 1
+            print(f'FAILED: {name}: {error}', flush=True)
+            print('  console: ' + ' | '.join(page.lines[-15:]), flush=True)
+        finally:
+            page.close()
+
+    def close(self):
+        self.browser.close()
+        self.server.close()
+
+    # --- the frame on the canvas and on the screen ---
+
+    def probe(self, page, *arguments):
+        page.open(address(self.server, 'tests/web/web_probe.html', *arguments))
+        page.wait_for_line(r'^ready 97 61$')
+
+    def frame_exact(self, page, downloads, scale, *more):
+        self.probe(page, '--scale', str(scale), *more)
+        width, height, pixels = page.canvas_pixels()
+        assert (width, height) == (WIDTH, HEIGHT), f'the canvas is {width} x {height}'
+        for y in range(HEIGHT):
+            for x in range(WIDTH):
+                i = (y * WIDTH + x) * 4
+                got = tuple(pixels[i:i + 3])
+                assert got == pattern(x, y) and pixels[i + 3] == 255, \
+                    f'canvas pixel {x},{y} is {got}, not {pattern(x, y)}'
+        left, top, shown_width, shown_height = page.canvas_box()
+        assert (shown_width, shown_height) == (WIDTH * scale, HEIGHT * scale), \
+            f'the canvas is shown {shown_width} x {shown_height}'
+        # What the page shows: every frame pixel a whole scale × scale block, no smoothing.
+        shot = Image.open(io.BytesIO(page.screenshot(
+            (left, top, shown_width, shown_height)))).convert('RGB')
+        assert shot.size == (WIDTH * scale, HEIGHT * scale), f'the screenshot is {shot.size}'
+        shown = shot.load()
+        for y in range(HEIGHT * scale):
+            for x in range(WIDTH * scale):
+                assert shown[x, y] == pattern(x // scale, y // scale), \
+                    f'screen pixel {x},{y} is {shown[x, y]}, not {pattern(x // scale, y // scale)}'
+        return f'{WIDTH} x {HEIGHT} at scale {scale}, canvas and screen exact'
+
+    # --- input, as a user gives it ---
+
+    def input_arrives(self, page, downloads):
+        scale = 3
+        self.probe(page, '--scale', str(scale))
+        left, top, _, _ = page.canvas_box()
+
+        def at(x, y):  # the middle of frame pixel (x, y) on the page
+            return left + x * scale + 1.5, top + y * scale + 1.5
+
+        mark = len(page.lines)
+        page.click(*at(10, 20))
+        page.wait_for_line(r'^mouse 10 20 buttons 1$', start=mark)
+        page.wait_for_line(r'^mouse 10 20 buttons 0$', start=mark)
+        page.mouse('mouseMoved', *at(50, 40))
+        page.wait_for_line(r'^mouse 50 40 buttons 0$', start=mark)
+        # The key by its place (W on a US keyboard, whatever the layout calls it) and by its name.
+        page.key('w', 'KeyW', 87, 'w')
+        page.wait_for_line(r'^key W place-w-pressed 1$', start=mark)
+        page.wait_for_line(r'^text w$', start=mark)
+        page.key('z', 'KeyW', 90, 'z')  # a French keyboard's key in W's place
+        page.wait_for_line(r'^key Z place-w-pressed 1$', start=mark)
+        page.key('é', 'Digit2', 50, 'é')
+        page.wait_for_line(r'^text é$', start=mark)
+        page.mouse('mouseWheel', *at(50, 40), deltaX=0, deltaY=-100)
+        wheel = page.wait_for_line(r'^wheel ', start=mark)
+        x, y = map(float, wheel.split()[1:])
+        assert x == 0 and y > 0, f'a wheel turned away from the user gave {wheel!r}'
+
+        # The page's own field keeps its keys: the program sees none of them.
+        page.evaluate('(() => { const f = document.createElement("input"); f.id = "field";'
+                      ' document.body.prepend(f); })()')
+        field = page.evaluate('(() => { const r = document.getElementById("field")'
+                              '.getBoundingClientRect(); return [r.left + 5, r.top + 5]; })()')
+        left, top, _, _ = page.canvas_box()  # the field moved the canvas down
+        page.click(*field)
+        mark = len(page.lines)
+        page.key('q', 'KeyQ', 81, 'q')
+        page.wait_until('document.getElementById("field").value == "q"', 30)
+        page.click(*at(1, 1))
+        page.key('e', 'KeyE', 69, 'e')
+        page.wait_for_line(r'^key E ', start=mark)
+        stray = [line for line in page.lines[mark:] if re.match(r'^(key Q|text q)', line)]
+        assert not stray, f'the field\'s key reached the program: {stray}'
+        return 'mouse in frame pixels through scale 3, keys by place and name, text, wheel, field'
+
+    def escape_ends(self, page, downloads, *arguments):
+        self.probe(page, *arguments)
+        page.key('Escape', 'Escape', 27)
+        page.wait_for_line(r'^Exiting$')
+        page.wait_until('document.getElementById("status").textContent =='
+                        ' "The program has ended (status 0)."', 30)
+        after = page.lines[page.lines.index('Exiting') + 1:]
+        assert not after, f'the program went on after "Exiting": {after}'
+        return '"Exiting", and the page says the program has ended'
+
+    # --- the examples, against the desktop's pictures ---
+
+    def desktop_picture(self, name, *arguments):
+        folder = tempfile.mkdtemp(dir=self.work)
+        env = dict(os.environ, SDL_VIDEODRIVER='offscreen')
+        subprocess.run([os.path.join(self.linux, 'examples', name), *arguments], cwd=folder,
+                       env=env, check=True, stdout=subprocess.DEVNULL, timeout=600)
+        return folder
+
+    def same_picture(self, first, second):
+        a = Image.open(first).convert('RGBA')
+        b = Image.open(second).convert('RGBA')
+        assert a.size == b.size, f'{a.size} against {b.size}'
+        if a.tobytes() != b.tobytes():
+            differing = sum(1 for p, q in zip(a.getdata(), b.getdata()) if p != q)
+            raise AssertionError(f'{differing} of {a.size[0] * a.size[1]} pixels differ')
+
+    def example_matches_desktop(self, page, downloads, name, frames, *file):
+        saved = f'web-{name}.png'
+        page.open(address(self.server, f'examples/{name}.html', *file, '--frames', str(frames),
+                          '--save', saved))
+        page.wait_for_download(saved, 600)
+        desktop = self.desktop_picture(name, *(f.replace('/models/', MODELS) for f in file),
+                                       '--frames', str(frames), '--save', 'linux.png')
+        web, linux = os.path.join(downloads, saved), os.path.join(desktop, 'linux.png')
+        if name not in NOISY:
+            self.same_picture(web, linux)
+            return f'{frames} frames, the download pixel for pixel the desktop\'s picture'
+        # A ray that grazes an edge may land either side of it under another compiler and libm:
+        # the picture is the desktop's within the sampling's noise, and both tracers agree.
+        a, b = Image.open(web).convert('RGB'), Image.open(linux).convert('RGB')
+        differences = [abs(p - q) for u, v in zip(a.getdata(), b.getdata()) for p, q in zip(u, v)]
+        mean = sum(differences) / len(differences)
+        close = sum(1 for d in differences if d <= 8) / len(differences)
+        assert mean < 1.5 and close > 0.98, f'mean difference {mean:.2f}, {close:.1%} within 8'
+        self.pictures[name] = web
+        if len(self.pictures) == len(NOISY):
+            self.same_picture(*self.pictures.values())
+        return f'mean difference {mean:.2f} from the desktop\'s, {close:.1%} within 8 levels'
+
+    def example_runs(self, page, downloads, name, screenshot=None):
+        page.open(address(self.server, f'examples/{name}.html'))
+        page.wait_until('Module.drawingFrames >= 3', 300)
+        first, started = page.evaluate('[Module.drawingFrames, performance.now()]')
+        page.wait_until(f'performance.now() - {started} >= 2000', 60)
+        last, ended = page.evaluate('[Module.drawingFrames, performance.now()]')
+        rate = (last - first) * 1000 / (ended - started)
+        width, height, pixels = page.canvas_pixels()
+        lit = sum(1 for i in range(0, len(pixels), 4) if any(pixels[i:i + 3]))
+        assert lit > width * height // 20, f'only {lit} of {width * height} pixels are drawn'
+        if screenshot:
+            with open(screenshot, 'wb') as file:
+                file.write(page.screenshot())
+        page.key('Escape', 'Escape', 27)
+        page.wait_for_line(r'^Exiting$')
+        return f'{rate:.0f} frames a second in the page, {width} x {height}'
+
+    # --- recording and saving into downloads ---
+
+    def gif_downloads(self, page, downloads):
+        frames = 5  # the ray tracer's picture changes every frame
+        page.open(address(self.server, 'examples/raytrace.html', '--frames', str(frames),
+                          '--save', 'last.png', '--record', 'out.gif'))
+        page.wait_for_download('out.gif', 600)
+        page.wait_for_download('last.png', 60)
+        gif = os.path.join(downloads, 'out.gif')
+        probed = subprocess.run(['ffprobe', '-v', 'error', '-count_frames', '-show_entries',
+                                 'stream=codec_name,nb_read_frames', '-of', 'compact=p=0:nk=1',
+                                 gif], check=True, capture_output=True, text=True, timeout=300)
+        assert probed.stdout == f'gif|{frames}\n', f'ffprobe says {probed.stdout!r}'
+        last = subprocess.run(['ffmpeg', '-v', 'error', '-i', gif, '-vf',
+                               f'select=eq(n\\,{frames - 1})', '-f', 'rawvideo', '-pix_fmt',
+                               'rgb24', '-'], check=True, capture_output=True, timeout=300).stdout
+        saved = Image.open(os.path.join(downloads, 'last.png')).convert('RGB').tobytes()
+        assert len(last) == len(saved), f'{len(last)} bytes against {len(saved)}'
+        error = sum(abs(p - q) for p, q in zip(last, saved)) / len(saved)
+        assert error <= 8, f'the last frame is {error:.1f} levels from the saved picture'
+        return f'ffmpeg decodes {frames} frames; the last is {error:.2f} levels from the picture'
+
+    def video_says_why(self, page, downloads):
+        page.open(address(self.server, 'examples/gradient.html', '--record', 'v.mp4'))
+        line = page.wait_for_line('ffmpeg')
+        assert 'web page cannot run' in line, line
+        return line
+
+    def screenshot_key(self, page, downloads):
+        page.open(address(self.server, 'examples/triangles.html'))
+        page.wait_until('Module.drawingFrames >= 2', 300)
+        page.key('F12', 'F12', 123)
+        page.wait_for_download('screenshot-0001.png', 120)
+        shot = Image.open(os.path.join(downloads, 'screenshot-0001.png'))
+        width, height, _ = page.canvas_pixels()
+        assert shot.size == (width, height), f'the screenshot is {shot.size}'
+        return f'F12 downloads screenshot-0001.png, {shot.size[0]} x {shot.size[1]}'
+
+
+MODELS = '/usr/share/assimp/models/OBJ/'
+
+
+def bench(web, runs):
+    server, browser = Server(web), Browser()
+    try:
+        page = browser.page()
+        page.open(server.url('tests/web/web_present_bench.html') +
+                  f'?arg=--benchmark_repetitions={runs}&arg=--benchmark_report_aggregates_only'
+                  '=true&arg=--benchmark_min_time=0.5')
+        page.wait_until('document.getElementById("status").textContent.startsWith('
+                        '"The program has ended")', 1800)
+        for line in page.lines:
+            print(line)
+        page.close()
+    finally:
+        browser.close()
+        server.close()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument('web')
+    parser.add_argument('linux', nargs='?')
+    parser.add_argument('--only', action='append')
+    parser.add_argument('--screenshot')
+    parser.add_argument('--bench', action='store_true')
+    parser.add_argument('--runs', type=int, default=5)
+    options = parser.parse_args()
+    if options.bench:
+        bench(options.web, options.runs)
+        return 0
+    if not options.linux:
+        parser.error('the desktop build to compare with is needed')
+    checks = Checks(options.web, options.linux, options.only)
+    try:
+        checks.run('frame-exact-scale-1', checks.frame_exact, 1)
+        checks.run('frame-exact-scale-3', checks.frame_exact, 3)
+        checks.run('frame-exact-frame-loop', checks.frame_exact, 2, '--frame-loop')
+        checks.run('input-arrives', checks.input_arrives)
+        checks.run('escape-ends', checks.escape_ends)
+        checks.run('escape-ends-frame-loop', checks.escape_ends, '--frame-loop')
+        for name, frames in EXAMPLES.items():
+            checks.run(f'{name}-matches-desktop', checks.example_matches_desktop, name, frames)
+        checks.run('model-reads-packaged-files', checks.example_matches_desktop, 'model', 1,
+                   '/models/spider.obj')
+        for name in EXAMPLES:
+            checks.run(f'{name}-runs', checks.example_runs, name,
+                       options.screenshot if name == 'model' else None)
+        checks.run('gif-downloads', checks.gif_downloads)
+        checks.run('video-says-why', checks.video_says_why)
+        checks.run('screenshot-key', checks.screenshot_key)
+    finally:
+        checks.close()
+    print(f'{checks.failures} failed' if checks.failures else 'all passed')
+    return min(checks.failures, 100)
+
+
+if __name__ == '__main__':
+    sys.exit(main())
