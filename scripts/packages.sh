@@ -49,3 +49,6 @@ TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libstb-dev 
 # xwininfo to list the windows on a screen that does not show the frame.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine wine64 xvfb xauth dpkg-dev python3
   x11-utils)
+# What scripts/web needs: Debian's emscripten (with its LLVM, binaryen and Node.js), apt-get
+# source's unpacker, and for its tests Chromium, Pillow and ffmpeg (a GIF decoder not ours).
+WEB_PACKAGES=(emscripten dpkg-dev python3 chromium python3-pil ffmpeg)

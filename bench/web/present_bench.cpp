@@ -74,6 +74,18 @@ void BM_PresentWithoutTheBrowsersTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_PresentWithoutTheBrowsersTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The copy out of the build's shared memory that an ImageData needs.
+EM_JS(void, copyOutOfSharedMemory, (const uint32_t* words, int count), {
+  if (!Module["copyTarget"]) Module["copyTarget"] = new Uint8ClampedArray(count * 4);
+  Module["copyTarget"].set(HEAPU8.subarray(words, words + count * 4));
+});
+
+void BM_CopyOutOfSharedMemory(benchmark::State& state) {
+  const std::vector<uint32_t>& frame = window().pixelBuffer;
+  for (auto _ : state) copyOutOfSharedMemory(frame.data(), static_cast<int>(frame.size()));
+}
+BENCHMARK(BM_CopyOutOfSharedMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_TheBrowsersTurn(benchmark::State& state) {
   for (auto _ : state) DrawingWebCanvas::yieldToBrowser();
 }
@@ -111,4 +123,9 @@ BENCHMARK(BM_FillTriangles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  emscripten_force_exit(0);
+}

@@ -264,10 +264,17 @@ def bench(web, runs):
         page.open(server.url('tests/web/web_present_bench.html') +
                   f'?arg=--benchmark_repetitions={runs}&arg=--benchmark_report_aggregates_only'
                   '=true&arg=--benchmark_min_time=0.5')
-        page.wait_until('document.getElementById("status").textContent.startsWith('
-                        '"The program has ended")', 1800)
-        for line in page.lines:
-            print(line)
+        shown = 0
+        deadline = time.monotonic() + 1800
+        while 'ended' not in page.evaluate('document.getElementById("status").textContent'):
+            if time.monotonic() > deadline:
+                raise SystemExit('the benchmark did not end in 30 minutes')
+            page.wait_for_line('.', 60, shown) if len(page.lines) == shown else None
+            for line in page.lines[shown:]:
+                print(line, flush=True)
+            shown = len(page.lines)
+        for line in page.lines[shown:]:
+            print(line, flush=True)
         page.close()
     finally:
         browser.close()

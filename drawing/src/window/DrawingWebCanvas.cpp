@@ -7,6 +7,10 @@
 
 #include <vector>
 
+#ifdef __wasm_simd128__
+#include <wasm_simd128.h>
+#endif
+
 namespace {
 
 bool shownSinceIdlePoll = false;
@@ -21,6 +25,32 @@ inline uint32_t canvasWord(uint32_t argb) {
   const auto over = [alpha](uint32_t channel) { return (channel * alpha + 127u) / 255u; };
   return over(swapped & 0xFFu) | (over((swapped >> 8) & 0xFFu) << 8) |
          (over((swapped >> 16) & 0xFFu) << 16) | 0xFF000000u;
+}
+
+// The frame as the canvas's words: sixteen words at a time where all are opaque (the usual
+// frame), each word by itself where one is not.
+void toCanvasWords(const uint32_t* frame, uint32_t* canvas, size_t count) {
+  size_t i = 0;
+#ifdef __wasm_simd128__
+  const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+  const auto swap = [](v128_t words) {
+    return wasm_i8x16_shuffle(words, words, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  };
+  for (; i + 16 <= count; i += 16) {
+    const v128_t a = wasm_v128_load(frame + i), b = wasm_v128_load(frame + i + 4);
+    const v128_t c = wasm_v128_load(frame + i + 8), d = wasm_v128_load(frame + i + 12);
+    const v128_t alphas = wasm_v128_and(wasm_v128_and(a, b), wasm_v128_and(c, d));
+    if (wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(alphas, opaque), opaque))) {
+      wasm_v128_store(canvas + i, swap(a));
+      wasm_v128_store(canvas + i + 4, swap(b));
+      wasm_v128_store(canvas + i + 8, swap(c));
+      wasm_v128_store(canvas + i + 12, swap(d));
+    } else {
+      for (size_t j = i; j < i + 16; ++j) canvas[j] = canvasWord(frame[j]);
+    }
+  }
+#endif
+  for (; i < count; ++i) canvas[i] = canvasWord(frame[i]);
 }
 
 // The canvas holds the frame's pixels; its CSS width is the window's (its height follows from the
@@ -66,15 +96,17 @@ EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int 
 #if DRAWING_WEB_ASYNCIFY
 // A message to the page's own port comes back as a task of its own: unlike setTimeout, it is not
 // held back to 4 ms when chained, and unlike a frame callback it does not wait for the display.
-// A program that ends while resumed from here ends with exit()'s ExitStatus thrown through the
-// promise: that is the program's end, not an error for the page's console.
+// Once main has given the browser its turn, its stack lives on through these resumptions, and
+// the runtime no longer sees main return or exit: the handlers below see the end of the last
+// resumption instead. main's return ends the program with its value, as on the desktop; exit()'s
+// ExitStatus, thrown through here, is the program's end, not an error for the page's console.
 EM_ASYNC_JS(void, drawingGiveTheBrowserItsTurn, (), {
-  if (!Module["drawingEndsQuietly"]) {
-    Module["drawingEndsQuietly"] = true;
-    addEventListener("unhandledrejection", function(event) {
-      if (event.reason instanceof ExitStatus) event.preventDefault();
-    });
-  }
+  Asyncify.asyncPromiseHandlers = {
+    resolve: function(status) { _emscripten_force_exit(status); },
+    reject: function(error) {
+      if (!(error instanceof ExitStatus)) throw error;
+    }
+  };
   await new Promise(function(resolve) {
     var channel = new MessageChannel();
     channel.port1.onmessage = function() { resolve(); };
@@ -91,7 +123,7 @@ void DrawingWebCanvas::present(SDL_Window* window, const uint32_t* pixels, size_
   const size_t count = width * height;
   if (words != count || count == 0) return;
   canvasWords.resize(count);
-  for (size_t i = 0; i < count; ++i) canvasWords[i] = canvasWord(pixels[i]);
+  toCanvasWords(pixels, canvasWords.data(), count);
   int shownWidth = static_cast<int>(width), shownHeight = static_cast<int>(height);
   if (window != nullptr) SDL_GetWindowSize(window, &shownWidth, &shownHeight);
   drawingPutFrame(canvasWords.data(), static_cast<int>(width), static_cast<int>(height),
