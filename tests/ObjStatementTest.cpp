@@ -1,7 +1,8 @@
 // The model loader's one number rule, which a fast path for short decimals serves first: on
 // every kind of word (short and long decimals, exponents, signs, what is no number), it decides
-// exactly as std::from_chars does, bit for bit. And the digit runs the face reader takes indices
-// from, eight bytes at a time, against a plain reading.
+// exactly as std::from_chars does, bit for bit; so does the strtof route that stands in for
+// from_chars where the standard library lacks it (the browser build). And the digit runs the face
+// reader takes indices from, eight bytes at a time, against a plain reading.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "DrawingFloatChars.h"
 #include "DrawingObjStatement.h"
 
 namespace {
@@ -67,6 +69,82 @@ TEST(ObjStatement, NumbersAreReadExactlyAsFromCharsReadsThem) {
     const double v = value(random) / std::pow(10.0, decimals(random) % 4);
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals(random), v);
     expectSameAsReference(buffer);
+  }
+}
+
+// The strtof route against std::from_chars: result, end and value, on words alone and on words
+// that text follows.
+void expectStrtofAsFromChars(const std::string& word) {
+  for (const std::string& text : {word, word + " 1", word + "e", word + "x7"}) {
+    float expected = -7.0f, actual = -7.0f;
+    const auto want = std::from_chars(text.data(), text.data() + text.size(), expected);
+    const auto got =
+        DrawingFloatChars::parseWithStrtof(text.data(), text.data() + text.size(), actual);
+    ASSERT_EQ(static_cast<int>(got.ec), static_cast<int>(want.ec)) << "'" << text << "'";
+    if (want.ec == std::errc::invalid_argument) continue;  // where it stops is unspecified
+    ASSERT_EQ(got.ptr - text.data(), want.ptr - text.data()) << "'" << text << "'";
+    if (want.ec != std::errc()) continue;
+    if (std::isnan(expected)) {  // a NaN's payload is the library's own
+      ASSERT_TRUE(std::isnan(actual)) << "'" << text << "'";
+      continue;
+    }
+    uint32_t a = 0, b = 0;
+    std::memcpy(&a, &actual, 4);
+    std::memcpy(&b, &expected, 4);
+    ASSERT_EQ(a, b) << "'" << text << "': " << actual << " instead of " << expected;
+  }
+}
+
+TEST(ObjStatement, TheStrtofRouteReadsNumbersAsFromCharsDoes) {
+  for (const char* word : {"0",
+                           "-0",
+                           "+0",
+                           "1",
+                           "-12.5",
+                           ".5",
+                           "-.5",
+                           "1.",
+                           "1e3",
+                           "-1.5E-3",
+                           "1e",
+                           "1e+",
+                           "0x10",
+                           "-0x1p3",
+                           "0X",
+                           "inf",
+                           "-INF",
+                           "infinity",
+                           "nan",
+                           "-nan",
+                           "nan(123)",
+                           "1e39",
+                           "-1e39",
+                           "1e-50",
+                           "3.4028235e38",
+                           "16777217",
+                           " 1",
+                           "\t1",
+                           "\n1",
+                           "-",
+                           "+",
+                           ".",
+                           "",
+                           "e5",
+                           "--1",
+                           "0.30000001",
+                           "00000001.5",
+                           "123456789012345678901234567890"}) {
+    SCOPED_TRACE(word);
+    expectStrtofAsFromChars(word);
+  }
+  std::mt19937 random(13);
+  std::uniform_real_distribution<double> value(-2000.0, 2000.0);
+  std::uniform_int_distribution<int> decimals(0, 9);
+  char buffer[64];
+  for (int i = 0; i < 20000; ++i) {
+    std::snprintf(buffer, sizeof buffer, i % 2 ? "%.*f" : "%.*e", decimals(random),
+                  value(random) / std::pow(10.0, decimals(random)));
+    expectStrtofAsFromChars(buffer);
   }
 }
 

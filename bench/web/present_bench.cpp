@@ -35,6 +35,8 @@ DrawingWindow& window() {
 }
 
 // The page's limit: the same picture as an ImageData the page already holds, put on the canvas.
+// (JavaScript, which clang-format would break.)
+// clang-format off
 EM_JS(void, prepareBareImage, (const uint32_t* words, int width, int height), {
   var image = new ImageData(width, height);
   var source = HEAPU8.subarray(words, words + width * height * 4);
@@ -47,7 +49,11 @@ EM_JS(void, prepareBareImage, (const uint32_t* words, int width, int height), {
   Module["bareImage"] = image;
   Module["bareContext"] = Module["canvas"].getContext("2d", {alpha: false});
 });
+// clang-format on
+// (JavaScript, which clang-format would break.)
+// clang-format off
 EM_JS(void, putBareImage, (), { Module["bareContext"].putImageData(Module["bareImage"], 0, 0); });
+// clang-format on
 
 void BM_RenderFrame(benchmark::State& state) {
   DrawingWindow& shown = window();
@@ -75,10 +81,13 @@ void BM_PresentWithoutTheBrowsersTurn(benchmark::State& state) {
 BENCHMARK(BM_PresentWithoutTheBrowsersTurn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The copy out of the build's shared memory that an ImageData needs.
+// (JavaScript, which clang-format would break.)
+// clang-format off
 EM_JS(void, copyOutOfSharedMemory, (const uint32_t* words, int count), {
   if (!Module["copyTarget"]) Module["copyTarget"] = new Uint8ClampedArray(count * 4);
   Module["copyTarget"].set(HEAPU8.subarray(words, words + count * 4));
 });
+// clang-format on
 
 void BM_CopyOutOfSharedMemory(benchmark::State& state) {
   const std::vector<uint32_t>& frame = window().pixelBuffer;

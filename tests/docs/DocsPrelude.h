@@ -14,6 +14,7 @@
 #include <drawing/DrawingFrame.h>
 #include <drawing/DrawingFrameClock.h>
 #include <drawing/DrawingFrameComparison.h>
+#include <drawing/DrawingFrameLoop.h>
 #include <drawing/DrawingGifRecorder.h>
 #include <drawing/DrawingImageError.h>
 #include <drawing/DrawingImageFile.h>

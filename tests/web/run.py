@@ -32,7 +32,7 @@ EXAMPLES = {'gradient': 30, 'triangles': 1, 'raster': 40, 'raytrace': 16, 'tiles
 
 
 def pattern(x, y):
-    """web_probe's pixel at (x, y), as (red, green, blue)."""
+    """web_probe's pixel at (x, y), as (red, green, blue); its alpha, which varies, is not shown."""
     return ((x * 37 + y * 11) & 0xFF, (x * 5 ^ y * 91) & 0xFF, (x * y + 17) & 0xFF)
 
 
@@ -208,9 +208,13 @@ class Checks:
         width, height, pixels = page.canvas_pixels()
         lit = sum(1 for i in range(0, len(pixels), 4) if any(pixels[i:i + 3]))
         assert lit > width * height // 20, f'only {lit} of {width * height} pixels are drawn'
-        if screenshot:
+        if screenshot:  # the page around the picture, for the README
+            right, bottom = page.evaluate(
+                '(() => { const c = document.getElementById("canvas").getBoundingClientRect();'
+                ' const s = document.getElementById("output").getBoundingClientRect();'
+                ' return [Math.max(c.right, 480) + 12, s.bottom + 12]; })()')
             with open(screenshot, 'wb') as file:
-                file.write(page.screenshot())
+                file.write(page.screenshot((0, 0, right, bottom)))
         page.key('Escape', 'Escape', 27)
         page.wait_for_line(r'^Exiting$')
         return f'{rate:.0f} frames a second in the page, {width} x {height}'

@@ -18,12 +18,14 @@ namespace {
 
 constexpr int kWidth = 97, kHeight = 61;
 
-// The frame's pixel at (x, y); the harness computes the same.
+// The frame's pixel at (x, y); the harness computes the same colour. Its alpha varies too: the
+// screen shows the colour whatever the alpha, as on the desktop.
 uint32_t pattern(int x, int y) {
+  const uint32_t alpha = static_cast<uint32_t>(x * 29 + y * 53) & 0xFFu;
   const uint32_t red = static_cast<uint32_t>(x * 37 + y * 11) & 0xFFu;
   const uint32_t green = static_cast<uint32_t>(x * 5 ^ y * 91) & 0xFFu;
   const uint32_t blue = static_cast<uint32_t>(x * y + 17) & 0xFFu;
-  return 0xFF000000u | red << 16 | green << 8 | blue;
+  return alpha << 24 | red << 16 | green << 8 | blue;
 }
 
 struct Probe {

@@ -4,8 +4,8 @@
 // contract through strtof where it does not (libc++ before 17, as in the browser build): no
 // leading space, "+" or "0x" taken, a value out of range refused, `ptr` just past the number.
 
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -21,8 +21,7 @@ struct DrawingFloatChars {
 
   // The strtof route, on a terminated copy of the word (strtof reads the C locale's digits, which
   // a program that sets no locale keeps).
-  static std::from_chars_result parseWithStrtof(const char* first, const char* last,
-                                                float& value) {
+  static std::from_chars_result parseWithStrtof(const char* first, const char* last, float& value) {
     const auto refused = std::from_chars_result{first, std::errc::invalid_argument};
     if (first == last || *first == '+' || *first == ' ' || *first == '\t' || *first == '\n' ||
         *first == '\r' || *first == '\f' || *first == '\v')

@@ -32,10 +32,11 @@ DrawingFrameClock::TimeSource DrawingFrameClock::TimeSource::steady() {
   // On the page's own thread a sleep would hold the whole page: the wait goes back to the
   // browser (with ASYNCIFY), or there is none, as the browser's frame callbacks pace the frames.
   if (emscripten_is_main_browser_thread()) {
-    return {[] { return Clock::now(); }, [](Clock::time_point when) {
+    return {[] { return Clock::now(); },
+            [](Clock::time_point when) {
 #if DRAWING_WEB_ASYNCIFY
-              const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                  when - Clock::now());
+              const auto left =
+                  std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
               if (left.count() > 0) emscripten_sleep(static_cast<unsigned>(left.count()));
 #else
               (void)when;

@@ -7,6 +7,8 @@
 
 namespace {
 
+// (JavaScript, which clang-format would break.)
+// clang-format off
 EM_JS(void, drawingOfferDownload, (const char* name), {
   if (Module["drawingDownloads"] === false) return;
   var path = UTF8ToString(name);
@@ -26,6 +28,7 @@ EM_JS(void, drawingOfferDownload, (const char* name), {
   setTimeout(function() { URL.revokeObjectURL(link.href); }, 60000);
   if (Module["drawingDownloaded"]) Module["drawingDownloaded"](link.download, bytes.length);
 });
+// clang-format on
 
 void offerOnTheMainThread(const char* name) {
   drawingOfferDownload(name);
@@ -39,7 +42,6 @@ void DrawingWebDownload::offer(const std::string& path) noexcept {
   if (emscripten_is_main_browser_thread()) {
     drawingOfferDownload(path.c_str());
   } else {
-    emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_VI, offerOnTheMainThread,
-                                               path.c_str());
+    emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_VI, offerOnTheMainThread, path.c_str());
   }
 }

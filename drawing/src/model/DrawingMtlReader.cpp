@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "DrawingFilePath.h"
-#include "DrawingFloatChars.h"
 #include "DrawingFileText.h"
+#include "DrawingFloatChars.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 #include "DrawingModelError.h"

@@ -16,41 +16,24 @@ namespace {
 bool shownSinceIdlePoll = false;
 bool inFrameLoop = false;
 
-// One word of the frame as the canvas's bytes (red, green, blue, then 255 from the lowest): its
-// colour over black by its alpha, as SDL's default blend shows it on the desktop's window.
-inline uint32_t canvasWord(uint32_t argb) {
-  const uint32_t alpha = argb >> 24;
-  const uint32_t swapped = (argb & 0x0000FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16);
-  if (alpha == 0xFFu) return swapped | 0xFF000000u;
-  const auto over = [alpha](uint32_t channel) { return (channel * alpha + 127u) / 255u; };
-  return over(swapped & 0xFFu) | (over((swapped >> 8) & 0xFFu) << 8) |
-         (over((swapped >> 16) & 0xFFu) << 16) | 0xFF000000u;
-}
-
-// The frame as the canvas's words: sixteen words at a time where all are opaque (the usual
-// frame), each word by itself where one is not.
+// The frame as the canvas's words: red, green, blue, then 255 from the lowest byte. The desktop's
+// window shows a word's colour whatever its alpha, and so does the page.
 void toCanvasWords(const uint32_t* frame, uint32_t* canvas, size_t count) {
   size_t i = 0;
 #ifdef __wasm_simd128__
   const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
-  const auto swap = [](v128_t words) {
-    return wasm_i8x16_shuffle(words, words, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
-  };
-  for (; i + 16 <= count; i += 16) {
-    const v128_t a = wasm_v128_load(frame + i), b = wasm_v128_load(frame + i + 4);
-    const v128_t c = wasm_v128_load(frame + i + 8), d = wasm_v128_load(frame + i + 12);
-    const v128_t alphas = wasm_v128_and(wasm_v128_and(a, b), wasm_v128_and(c, d));
-    if (wasm_i32x4_all_true(wasm_i32x4_eq(wasm_v128_and(alphas, opaque), opaque))) {
-      wasm_v128_store(canvas + i, swap(a));
-      wasm_v128_store(canvas + i + 4, swap(b));
-      wasm_v128_store(canvas + i + 8, swap(c));
-      wasm_v128_store(canvas + i + 12, swap(d));
-    } else {
-      for (size_t j = i; j < i + 16; ++j) canvas[j] = canvasWord(frame[j]);
-    }
+  for (; i + 4 <= count; i += 4) {
+    const v128_t words = wasm_v128_load(frame + i);
+    wasm_v128_store(canvas + i, wasm_v128_or(wasm_i8x16_shuffle(words, words, 2, 1, 0, 3, 6, 5, 4,
+                                                                7, 10, 9, 8, 11, 14, 13, 12, 15),
+                                             opaque));
   }
 #endif
-  for (; i < count; ++i) canvas[i] = canvasWord(frame[i]);
+  for (; i < count; ++i) {
+    const uint32_t word = frame[i];
+    canvas[i] =
+        (word & 0x0000FF00u) | ((word >> 16) & 0xFFu) | ((word & 0xFFu) << 16) | 0xFF000000u;
+  }
 }
 
 // The canvas holds the frame's pixels; its CSS width is the window's (its height follows from the
@@ -58,6 +41,8 @@ void toCanvasWords(const uint32_t* frame, uint32_t* canvas, size_t count) {
 // sizes when it makes the window, and again when the page is resized, so they are set back as
 // needed here. ImageData cannot look at the shared memory of a build with threads: the words are
 // copied in. Module.drawingFrames counts the frames shown, for a page or a test to read.
+// (JavaScript, which clang-format would break.)
+// clang-format off
 EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int cssWidth,
                               int cssHeight), {
   var canvas = Module["canvas"];
@@ -92,6 +77,7 @@ EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int 
   state.context.putImageData(state.image, 0, 0);
   Module["drawingFrames"] = (Module["drawingFrames"] || 0) + 1;
 });
+// clang-format on
 
 #if DRAWING_WEB_ASYNCIFY
 // A message to the page's own port comes back as a task of its own: unlike setTimeout, it is not
@@ -100,6 +86,8 @@ EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int 
 // the runtime no longer sees main return or exit: the handlers below see the end of the last
 // resumption instead. main's return ends the program with its value, as on the desktop; exit()'s
 // ExitStatus, thrown through here, is the program's end, not an error for the page's console.
+// (JavaScript, which clang-format would break.)
+// clang-format off
 EM_ASYNC_JS(void, drawingGiveTheBrowserItsTurn, (), {
   Asyncify.asyncPromiseHandlers = {
     resolve: function(status) { _emscripten_force_exit(status); },
@@ -113,6 +101,7 @@ EM_ASYNC_JS(void, drawingGiveTheBrowserItsTurn, (), {
     channel.port2.postMessage(0);
   });
 });
+// clang-format on
 #endif
 
 }  // namespace
@@ -126,8 +115,8 @@ void DrawingWebCanvas::present(SDL_Window* window, const uint32_t* pixels, size_
   toCanvasWords(pixels, canvasWords.data(), count);
   int shownWidth = static_cast<int>(width), shownHeight = static_cast<int>(height);
   if (window != nullptr) SDL_GetWindowSize(window, &shownWidth, &shownHeight);
-  drawingPutFrame(canvasWords.data(), static_cast<int>(width), static_cast<int>(height),
-                  shownWidth, shownHeight);
+  drawingPutFrame(canvasWords.data(), static_cast<int>(width), static_cast<int>(height), shownWidth,
+                  shownHeight);
   shownSinceIdlePoll = true;
 }
 

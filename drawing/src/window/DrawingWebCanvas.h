@@ -12,7 +12,7 @@ class DrawingWebCanvas {
  public:
   // Shows a width × height frame on the canvas, one canvas pixel a frame pixel, drawn at the
   // window's size (SDL's window coordinates, as CSS pixels) without smoothing. The screen shows
-  // each word as the desktop's window does: its colour over black by its alpha. A frame whose
+  // each word as the desktop's window does: its colour, whatever its alpha. A frame whose
   // buffer does not hold width × height words (`words`) is not shown.
   static void present(SDL_Window* window, const uint32_t* pixels, size_t words, size_t width,
                       size_t height);
