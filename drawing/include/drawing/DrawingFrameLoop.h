@@ -13,5 +13,5 @@
 class DrawingFrameLoop {
  public:
   // Calls `frame` once a frame, for ever; never returns.
-  [[noreturn]] static void run(std::function<void()> frame);
+  [[noreturn]] static void run(const std::function<void()>& frame);
 };

@@ -2,8 +2,6 @@
 
 #include "DrawingFrameLoop.h"
 
-#include <utility>
-
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
@@ -18,13 +16,13 @@ void callFrame(void* frame) {
 }  // namespace
 #endif
 
-void DrawingFrameLoop::run(std::function<void()> frame) {
+void DrawingFrameLoop::run(const std::function<void()>& frame) {
 #ifdef __EMSCRIPTEN__
   DrawingWebCanvas::runByFrameLoop();
   // Frame callbacks at the display's rate; the call unwinds the program's stack and never
   // returns, so the function is kept where the callbacks find it.
   static std::function<void()> kept;
-  kept = std::move(frame);
+  kept = frame;
   emscripten_set_main_loop_arg(callFrame, &kept, 0, 1);
   __builtin_unreachable();
 #else
