@@ -22,11 +22,17 @@ void toCanvasWords(const uint32_t* frame, uint32_t* canvas, size_t count) {
   size_t i = 0;
 #ifdef __wasm_simd128__
   const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
-  for (; i + 4 <= count; i += 4) {
-    const v128_t words = wasm_v128_load(frame + i);
-    wasm_v128_store(canvas + i, wasm_v128_or(wasm_i8x16_shuffle(words, words, 2, 1, 0, 3, 6, 5, 4,
-                                                                7, 10, 9, 8, 11, 14, 13, 12, 15),
-                                             opaque));
+  // swizzle with a constant table is one byte shuffle on the machine (shuffle's fixed lanes may
+  // not be)
+  const v128_t order = wasm_i8x16_make(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+  const auto convert = [opaque, order](const uint32_t* from, uint32_t* to) {
+    wasm_v128_store(to, wasm_v128_or(wasm_i8x16_swizzle(wasm_v128_load(from), order), opaque));
+  };
+  for (; i + 16 <= count; i += 16) {
+    convert(frame + i, canvas + i);
+    convert(frame + i + 4, canvas + i + 4);
+    convert(frame + i + 8, canvas + i + 8);
+    convert(frame + i + 12, canvas + i + 12);
   }
 #endif
   for (; i < count; ++i) {
