@@ -148,6 +148,22 @@ class Checks:
         assert not stray, f'the field\'s key reached the program: {stray}'
         return 'mouse in frame pixels through scale 3, keys by place and name, text, wheel, field'
 
+    def phone_viewport(self, page, downloads):
+        # A phone's width: the scaled window (582 CSS pixels wide) shrinks whole to the page, and
+        # a tap still lands on the frame pixel under it.
+        page.send('Emulation.setDeviceMetricsOverride',
+                  {'width': 360, 'height': 640, 'deviceScaleFactor': 1, 'mobile': True})
+        self.probe(page, '--scale', '6')
+        left, top, shown_width, shown_height = page.canvas_box()
+        assert left + shown_width <= 360, f'the picture runs off the page: {left} + {shown_width}'
+        ratio = shown_width / shown_height
+        assert abs(ratio - WIDTH / HEIGHT) < 0.01, f'the picture is {shown_width} x {shown_height}'
+        block = shown_width / WIDTH
+        mark = len(page.lines)
+        page.click(left + 48.5 * block, top + 30.5 * block)
+        page.wait_for_line(r'^mouse 48 30 buttons 1$', start=mark)
+        return f'shown {shown_width:.0f} x {shown_height:.0f}, a tap at frame pixel 48,30 lands there'
+
     def escape_ends(self, page, downloads, *arguments):
         self.probe(page, *arguments)
         page.key('Escape', 'Escape', 27)
@@ -305,6 +321,7 @@ def main():
         checks.run('frame-exact-scale-3', checks.frame_exact, 3)
         checks.run('frame-exact-frame-loop', checks.frame_exact, 2, '--frame-loop')
         checks.run('input-arrives', checks.input_arrives)
+        checks.run('phone-viewport', checks.phone_viewport)
         checks.run('escape-ends', checks.escape_ends)
         checks.run('escape-ends-frame-loop', checks.escape_ends, '--frame-loop')
         for name, frames in EXAMPLES.items():
