@@ -192,7 +192,8 @@ class Page:
 
     def wait_for_line(self, pattern, timeout=120, start=0):
         """The first console line from `start` on that matches `pattern` (a regular expression);
-        waits for the program to print it."""
+        waits for the program to print it, and fails at once when the program has ended without
+        (the page says so on the console) or the page threw."""
         expression = re.compile(pattern)
         deadline = time.monotonic() + timeout
         with self.changed:
@@ -200,6 +201,12 @@ class Page:
                 for line in self.lines[start:]:
                     if expression.search(line):
                         return line
+                ended = [line for line in self.lines[start:]
+                         if line.startswith(('The program has ended', 'The program stopped',
+                                             'exception: '))]
+                if ended:
+                    raise AssertionError(f'no console line matching {pattern!r} before '
+                                         f'{ended[0]!r}; the console said: {self.lines[-20:]}')
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise TimeoutError(f'no console line matching {pattern!r} in {timeout} s; '
@@ -210,6 +217,10 @@ class Page:
         deadline = time.monotonic() + timeout
         with self.changed:
             while name not in self.finished_downloads:
+                if any(line.startswith(('The program stopped', 'exception: '))
+                       for line in self.lines):
+                    raise AssertionError(f'the program stopped before {name} was downloaded: '
+                                         f'{self.lines[-20:]}')
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise TimeoutError(f'{name} was not downloaded in {timeout} s '

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The browser build's tests, in headless Chromium against pages served on 127.0.0.1.
 
-    tests/web/run.py WEB-BUILD LINUX-BUILD [--only NAME]... [--screenshot FILE]
+    tests/web/run.py WEB-BUILD LINUX-BUILD [--only NAME]... [--first-failure] [--screenshot FILE]
     tests/web/run.py WEB-BUILD --bench [--runs N]
 
 WEB-BUILD is an emscripten build of the project (scripts/web makes it), LINUX-BUILD a desktop
@@ -42,9 +42,10 @@ def address(server, page, *arguments):
 
 
 class Checks:
-    def __init__(self, web, linux, only):
+    def __init__(self, web, linux, only, first_failure=False):
         self.web, self.linux, self.only = web, os.path.abspath(linux), set(only or [])
         self.failures = 0
+        self.first_failure = first_failure
         self.pictures = {}
         self.server = Server(web)
         self.browser = Browser()
@@ -52,6 +53,8 @@ class Checks:
 
     def run(self, name, check, *arguments):
         if self.only and name not in self.only:
+            return
+        if self.failures and self.first_failure:
             return
         downloads = os.path.join(self.work, name)
         os.makedirs(downloads, exist_ok=True)
@@ -168,10 +171,12 @@ class Checks:
         self.probe(page, *arguments)
         page.key('Escape', 'Escape', 27)
         page.wait_for_line(r'^Exiting$')
-        page.wait_until('document.getElementById("status").textContent =='
-                        ' "The program has ended (status 0)."', 30)
+        page.wait_for_line(r'^The program has ended \(status 0\)\.$')
+        status = page.evaluate('document.getElementById("status").textContent')
+        assert status == 'The program has ended (status 0).', f'the page says {status!r}'
         after = page.lines[page.lines.index('Exiting') + 1:]
-        assert not after, f'the program went on after "Exiting": {after}'
+        assert after == ['The program has ended (status 0).'], \
+            f'after "Exiting" the console said: {after}'
         return '"Exiting", and the page says the program has ended'
 
     # --- the examples, against the desktop's pictures ---
@@ -308,6 +313,7 @@ def main():
     parser.add_argument('--only', action='append')
     parser.add_argument('--screenshot')
     parser.add_argument('--bench', action='store_true')
+    parser.add_argument('--first-failure', action='store_true', help='stop at the first failure')
     parser.add_argument('--runs', type=int, default=5)
     options = parser.parse_args()
     if options.bench:
@@ -315,7 +321,7 @@ def main():
         return 0
     if not options.linux:
         parser.error('the desktop build to compare with is needed')
-    checks = Checks(options.web, options.linux, options.only)
+    checks = Checks(options.web, options.linux, options.only, options.first_failure)
     try:
         checks.run('frame-exact-scale-1', checks.frame_exact, 1)
         checks.run('frame-exact-scale-3', checks.frame_exact, 3)
