@@ -152,10 +152,11 @@ class Checks:
         return 'mouse in frame pixels through scale 3, keys by place and name, text, wheel, field'
 
     def phone_viewport(self, page, downloads):
-        # A phone's width: the scaled window (582 CSS pixels wide) shrinks whole to the page, and
-        # a tap still lands on the frame pixel under it.
+        # A phone (360 CSS pixels wide, 3 device pixels to each): the scaled window (582 CSS
+        # pixels wide) shrinks whole to the page, and a tap still lands on the frame pixel under
+        # it.
         page.send('Emulation.setDeviceMetricsOverride',
-                  {'width': 360, 'height': 640, 'deviceScaleFactor': 1, 'mobile': True})
+                  {'width': 360, 'height': 640, 'deviceScaleFactor': 3, 'mobile': True})
         self.probe(page, '--scale', '6')
         left, top, shown_width, shown_height = page.canvas_box()
         assert left + shown_width <= 360, f'the picture runs off the page: {left} + {shown_width}'
@@ -166,6 +167,27 @@ class Checks:
         page.click(left + 48.5 * block, top + 30.5 * block)
         page.wait_for_line(r'^mouse 48 30 buttons 1$', start=mark)
         return f'shown {shown_width:.0f} x {shown_height:.0f}, a tap at frame pixel 48,30 lands there'
+
+    def hidpi_blocks(self, page, downloads):
+        # A screen of two device pixels to a CSS pixel: the scale counts CSS pixels (as a
+        # Wayland output's scale counts logical ones), so a window scaled 3 shows every frame
+        # pixel as a block of 6 × 6 device pixels, whole.
+        page.send('Emulation.setDeviceMetricsOverride',
+                  {'width': 800, 'height': 600, 'deviceScaleFactor': 2, 'mobile': False})
+        scale, block = 3, 6
+        self.probe(page, '--scale', str(scale))
+        left, top, shown_width, shown_height = page.canvas_box()
+        assert (shown_width, shown_height) == (WIDTH * scale, HEIGHT * scale), \
+            f'the canvas is shown {shown_width} x {shown_height} CSS pixels'
+        shot = Image.open(io.BytesIO(page.screenshot(
+            (left, top, shown_width, shown_height)))).convert('RGB')
+        assert shot.size == (WIDTH * block, HEIGHT * block), f'the screenshot is {shot.size}'
+        shown = shot.load()
+        for y in range(HEIGHT * block):
+            for x in range(WIDTH * block):
+                assert shown[x, y] == pattern(x // block, y // block), \
+                    f'device pixel {x},{y} is {shown[x, y]}, not {pattern(x // block, y // block)}'
+        return f'{WIDTH} x {HEIGHT} in whole blocks of {block} device pixels at device scale 2'
 
     def escape_ends(self, page, downloads, *arguments):
         self.probe(page, *arguments)
@@ -328,6 +350,7 @@ def main():
         checks.run('frame-exact-frame-loop', checks.frame_exact, 2, '--frame-loop')
         checks.run('input-arrives', checks.input_arrives)
         checks.run('phone-viewport', checks.phone_viewport)
+        checks.run('hidpi-blocks', checks.hidpi_blocks)
         checks.run('escape-ends', checks.escape_ends)
         checks.run('escape-ends-frame-loop', checks.escape_ends, '--frame-loop')
         for name, frames in EXAMPLES.items():
