@@ -49,8 +49,7 @@ void toCanvasWords(const uint32_t* frame, uint32_t* canvas, size_t count) {
 // copied in. Module.drawingFrames counts the frames shown, for a page or a test to read.
 // (JavaScript, which clang-format would break.)
 // clang-format off
-EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int cssWidth,
-                              int cssHeight), {
+EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int cssWidth), {
   var canvas = Module["canvas"];
   if (!canvas) return;
   if (canvas.width != width) canvas.width = width;
@@ -58,9 +57,6 @@ EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int 
   var shownWidth = cssWidth + "px";
   if (canvas.style.width != shownWidth) canvas.style.width = shownWidth;
   if (canvas.style.height != "auto") canvas.style.height = "auto";
-  if (canvas.style.aspectRatio != cssWidth + " / " + cssHeight) {
-    canvas.style.aspectRatio = cssWidth + " / " + cssHeight;
-  }
   if (canvas.style.imageRendering != "pixelated") canvas.style.imageRendering = "pixelated";
   var state = Module["drawingCanvas"];
   if (!state || state.canvas !== canvas) {
@@ -119,10 +115,10 @@ void DrawingWebCanvas::present(SDL_Window* window, const uint32_t* pixels, size_
   if (words != count || count == 0) return;
   canvasWords.resize(count);
   toCanvasWords(pixels, canvasWords.data(), count);
-  int shownWidth = static_cast<int>(width), shownHeight = static_cast<int>(height);
-  if (window != nullptr) SDL_GetWindowSize(window, &shownWidth, &shownHeight);
-  drawingPutFrame(canvasWords.data(), static_cast<int>(width), static_cast<int>(height), shownWidth,
-                  shownHeight);
+  int shownWidth = static_cast<int>(width);
+  if (window != nullptr) SDL_GetWindowSize(window, &shownWidth, nullptr);
+  drawingPutFrame(canvasWords.data(), static_cast<int>(width), static_cast<int>(height),
+                  shownWidth);
   shownSinceIdlePoll = true;
 }
 
