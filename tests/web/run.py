@@ -189,6 +189,15 @@ class Checks:
                     f'device pixel {x},{y} is {shown[x, y]}, not {pattern(x // block, y // block)}'
         return f'{WIDTH} x {HEIGHT} in whole blocks of {block} device pixels at device scale 2'
 
+    def waiting_gets_input(self, page, downloads, how):
+        # A loop that waits on a key without drawing still lets the page deliver it.
+        page.open(address(self.server, 'tests/web/web_probe.html', how))
+        page.wait_for_line(r'^waiting$')
+        page.key('g', 'KeyG', 71, 'g')
+        page.wait_for_line(r'^got g$')
+        page.wait_for_line(r'^ready 97 61$')
+        return 'the key arrived while the program waited'
+
     def escape_ends(self, page, downloads, *arguments):
         self.probe(page, *arguments)
         page.key('Escape', 'Escape', 27)
@@ -351,6 +360,8 @@ def main():
         checks.run('input-arrives', checks.input_arrives)
         checks.run('phone-viewport', checks.phone_viewport)
         checks.run('hidpi-blocks', checks.hidpi_blocks)
+        checks.run('waiting-with-the-input-state', checks.waiting_gets_input, '--wait-for-key')
+        checks.run('waiting-with-poll', checks.waiting_gets_input, '--wait-with-poll')
         checks.run('escape-ends', checks.escape_ends)
         checks.run('escape-ends-frame-loop', checks.escape_ends, '--frame-loop')
         for name, frames in EXAMPLES.items():

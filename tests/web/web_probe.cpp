@@ -1,7 +1,9 @@
 // A program for the browser tests: it shows a known frame (plain, or scaled by --scale N) and
 // says on its console what the input state saw each frame, so that the harness can send real
 // browser input and read back what arrived. "ready W H" follows the first frame shown.
-//   web_probe [--scale N] [--frame-loop]
+// --wait-for-key and --wait-with-poll first wait for the G key without drawing, through the input
+// state or through pollForInputEvents: the page must still get its input to them.
+//   web_probe [--scale N] [--frame-loop] [--wait-for-key | --wait-with-poll]
 
 #include <cstdint>
 #include <cstdlib>
@@ -58,12 +60,15 @@ struct Probe {
 int main(int argc, char* argv[]) {
   int scale = 1;
   bool frameLoop = false;
+  std::string wait;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scale" && i + 1 < argc) {
       scale = std::atoi(argv[++i]);
     } else if (arg == "--frame-loop") {
       frameLoop = true;
+    } else if (arg == "--wait-for-key" || arg == "--wait-with-poll") {
+      wait = arg;
     }
   }
   static Probe probe;
@@ -75,7 +80,22 @@ int main(int argc, char* argv[]) {
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) probe.window->setPixelColour(x, y, pattern(x, y));
   }
+  if (wait == "--wait-with-poll") {
+    std::cout << "waiting" << std::endl;
+    SDL_Event event;
+    while (!probe.window->pollForInputEvents(event) || event.type != SDL_KEYDOWN ||
+           event.key.keysym.sym != SDLK_g) {
+    }
+    std::cout << "got g" << std::endl;
+  }
   probe.input = std::make_unique<DrawingInputState>(*probe.window);
+  if (wait == "--wait-for-key") {
+    std::cout << "waiting" << std::endl;
+    do {
+      probe.input->update();
+    } while (!probe.input->keyPressed(SDLK_g));
+    std::cout << "got g" << std::endl;
+  }
   if (frameLoop) DrawingFrameLoop::run([] { probe.step(); });
   while (true) probe.step();
 }
