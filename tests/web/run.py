@@ -307,7 +307,19 @@ class Checks:
         shot = Image.open(os.path.join(downloads, 'screenshot-0001.png'))
         width, height, _ = page.canvas_pixels()
         assert shot.size == (width, height), f'the screenshot is {shot.size}'
-        return f'F12 downloads screenshot-0001.png, {shot.size[0]} x {shot.size[1]}'
+        # A page that keeps its files: the next one stays in the page's memory, and the one
+        # after, with downloads back on, is the next download.
+        page.evaluate('Module.drawingDownloads = false')
+        page.key('F12', 'F12', 123)
+        page.wait_for_line('screenshot saved to screenshot-0002.png')
+        kept = page.evaluate('Module.FS.analyzePath("screenshot-0002.png").exists')
+        page.evaluate('Module.drawingDownloads = true')
+        page.key('F12', 'F12', 123)
+        page.wait_for_download('screenshot-0003.png', 120)
+        assert kept, 'the kept screenshot is not in the page\'s files'
+        assert 'screenshot-0002.png' not in page.finished_downloads, 'a kept file was downloaded'
+        return (f'F12 downloads screenshot-0001.png, {shot.size[0]} x {shot.size[1]}; '
+                'Module.drawingDownloads = false keeps one in the page')
 
 
 MODELS = '/usr/share/assimp/models/OBJ/'
