@@ -2,30 +2,69 @@
 
 #include "DrawingFailureRecord.h"
 
+#include <new>
 #include <optional>
 #include <utility>
 
 namespace {
 
+#ifdef __MINGW32__
+// mingw-w64 runs a thread's thread_local destructors after the thread's storage for them is
+// gone, and a record with a destructor crashed a worker thread (a recorder's) as it ended, now
+// and then. There the record is a plain pointer, which needs no destructor; a thread that ends
+// with a failure recorded leaves that one error behind.
+DrawingError*& latest() noexcept {
+  thread_local DrawingError* failure = nullptr;
+  return failure;
+}
+
+void forget() noexcept {
+  delete latest();
+  latest() = nullptr;
+}
+
+void keep(DrawingError&& failure) noexcept {
+  forget();
+  latest() = new (std::nothrow) DrawingError(std::move(failure));
+}
+
+std::optional<DrawingError> copy() {
+  if (latest() == nullptr) return std::nullopt;
+  return *latest();
+}
+#else
 std::optional<DrawingError>& latest() noexcept {
   thread_local std::optional<DrawingError> failure;
   return failure;
 }
 
-}  // namespace
-
-void DrawingFailureRecord::clear() noexcept {
+void forget() noexcept {
   latest().reset();
 }
 
-bool DrawingFailureRecord::recorded() noexcept {
-  return latest().has_value();
-}
-
-void DrawingFailureRecord::store(DrawingError&& failure) noexcept {
+void keep(DrawingError&& failure) noexcept {
   latest().emplace(std::move(failure));
 }
 
-std::optional<DrawingError> DrawingError::lastFailure() {
+std::optional<DrawingError> copy() {
   return latest();
+}
+#endif
+
+}  // namespace
+
+void DrawingFailureRecord::clear() noexcept {
+  forget();
+}
+
+bool DrawingFailureRecord::recorded() noexcept {
+  return static_cast<bool>(latest());
+}
+
+void DrawingFailureRecord::store(DrawingError&& failure) noexcept {
+  keep(std::move(failure));
+}
+
+std::optional<DrawingError> DrawingError::lastFailure() {
+  return copy();
 }
