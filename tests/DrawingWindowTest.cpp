@@ -84,8 +84,13 @@ TEST(ScaledWindowOpening, MakesItsWindowOnceHiddenAtItsFinalSize) {
   for (const std::string& call : shim::calls()) {
     if (call.rfind("SDL_CreateWindow", 0) == 0) made.push_back(call);
   }
+#ifdef _WIN32
+  // Centred; OpenGL | resizable | high-DPI: shown from the start on Windows.
+  EXPECT_EQ(made, Calls{"SDL_CreateWindow(RASTERPAD, 0x2fff0000, 0x2fff0000, 120, 90, 0x2022)"});
+#else
   // Centred; OpenGL | hidden | resizable | high-DPI.
   EXPECT_EQ(made, Calls{"SDL_CreateWindow(RASTERPAD, 0x2fff0000, 0x2fff0000, 120, 90, 0x202a)"});
+#endif
 }
 
 TEST(DrawingWindowOpening, MakesTheSetupCallsInOrderWithTheirArguments) {

@@ -37,6 +37,15 @@ int largestFittingScale(int width, int height, float density) {
   return std::max(1, std::min(across, down));
 }
 
+// How the window opens: hidden until its size is known to be right, except on Windows, where
+// SDL reports no density but 1 (so the window is never made again) and wine, on a loaded machine,
+// now and then never put a window that opened hidden on the screen once it was shown.
+#ifdef _WIN32
+constexpr Uint32 kOpensHidden = 0;
+#else
+constexpr Uint32 kOpensHidden = SDL_WINDOW_HIDDEN;
+#endif
+
 // The window size, in window coordinates, that shows `pixels` drawable pixels at `density`.
 int windowSizeFor(long long pixels, float density) {
   return static_cast<int>(std::min<long long>(
@@ -50,7 +59,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   width = static_cast<size_t>(w);
   height = static_cast<size_t>(h);
   DrawingSdlStart::video();
-  // The window opens hidden at its final size, as the display's pixel density is expected to be
+  // The window opens (hidden) at its final size, as the display's pixel density is expected to be
   // (1); a display with another density shows up in the renderer's output size, and the window is
   // then made again at the right size. (On Wayland SDL's software renderer draws in the
   // compositor's logical pixels, which an output scale of 2 doubles: density 1 there, blocks of
@@ -68,7 +77,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
     window = DrawingSdlStart::window(
         SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(windowWidth, 1),
         std::max(windowHeight, 1),
-        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_WINDOW_OPENGL | kOpensHidden | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     renderer = DrawingSdlStart::renderer(window);
     int drawableWidth = 0, drawableHeight = 0, createdWidth = 0, createdHeight = 0;
     SDL_GetWindowSize(window, &createdWidth, &createdHeight);
