@@ -20,6 +20,12 @@
 
 namespace {
 
+uint32_t bitsOf(float value) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
 // What the rule must give: from_chars after an optional "+", the whole word, a finite value.
 bool reference(const std::string& word, float& value) {
   const char* begin = word.data();
@@ -38,10 +44,8 @@ void expectSameAsReference(const std::string& word) {
       DrawingObjStatement::parseNumber(text.data(), text.data() + word.size(), actual);
   ASSERT_EQ(actualOk, expectedOk) << "'" << word << "'";
   if (expectedOk) {
-    uint32_t a = 0, b = 0;
-    std::memcpy(&a, &actual, 4);
-    std::memcpy(&b, &expected, 4);
-    ASSERT_EQ(a, b) << "'" << word << "': " << actual << " instead of " << expected;
+    ASSERT_EQ(bitsOf(actual), bitsOf(expected))
+        << "'" << word << "': " << actual << " instead of " << expected;
   }
 }
 
@@ -88,10 +92,8 @@ void expectStrtofAsFromChars(const std::string& word) {
       ASSERT_TRUE(std::isnan(actual)) << "'" << text << "'";
       continue;
     }
-    uint32_t a = 0, b = 0;
-    std::memcpy(&a, &actual, 4);
-    std::memcpy(&b, &expected, 4);
-    ASSERT_EQ(a, b) << "'" << text << "': " << actual << " instead of " << expected;
+    ASSERT_EQ(bitsOf(actual), bitsOf(expected))
+        << "'" << text << "': " << actual << " instead of " << expected;
   }
 }
 

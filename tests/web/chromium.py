@@ -190,42 +190,47 @@ class Page:
         self.lines.clear()
         self.send('Page.navigate', {'url': url})
 
+    def _wait(self, found, stopped, timeout, missing):
+        """Waits for `found()` (a value, or None) until `stopped()` says why there is no point
+        (a text, or None) or `timeout` seconds pass; `missing` says what was waited for."""
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                value = found()
+                if value is not None:
+                    return value
+                why = stopped()
+                if why:
+                    raise AssertionError(f'{missing}: {why}; the console said: {self.lines[-20:]}')
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise TimeoutError(f'{missing} in {timeout} s; the console said: '
+                                       f'{self.lines[-20:]} (downloaded: {self.finished_downloads})')
+                self.changed.wait(left)
+
     def wait_for_line(self, pattern, timeout=120, start=0):
         """The first console line from `start` on that matches `pattern` (a regular expression);
         waits for the program to print it, and fails at once when the program has ended without
         (the page says so on the console) or the page threw."""
         expression = re.compile(pattern)
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while True:
-                for line in self.lines[start:]:
-                    if expression.search(line):
-                        return line
-                ended = [line for line in self.lines[start:]
+
+        def found():
+            return next((line for line in self.lines[start:] if expression.search(line)), None)
+
+        def stopped():
+            return next((f'it printed {line!r} first' for line in self.lines[start:]
                          if line.startswith(('The program has ended', 'The program stopped',
-                                             'exception: '))]
-                if ended:
-                    raise AssertionError(f'no console line matching {pattern!r} before '
-                                         f'{ended[0]!r}; the console said: {self.lines[-20:]}')
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise TimeoutError(f'no console line matching {pattern!r} in {timeout} s; '
-                                       f'the console said: {self.lines[-20:]}')
-                self.changed.wait(left)
+                                             'exception: '))), None)
+
+        return self._wait(found, stopped, timeout, f'no console line matching {pattern!r}')
 
     def wait_for_download(self, name, timeout=120):
-        deadline = time.monotonic() + timeout
-        with self.changed:
-            while name not in self.finished_downloads:
-                if any(line.startswith(('The program stopped', 'exception: '))
-                       for line in self.lines):
-                    raise AssertionError(f'the program stopped before {name} was downloaded: '
-                                         f'{self.lines[-20:]}')
-                left = deadline - time.monotonic()
-                if left <= 0:
-                    raise TimeoutError(f'{name} was not downloaded in {timeout} s '
-                                       f'(downloaded: {self.finished_downloads})')
-                self.changed.wait(left)
+        def stopped():
+            return next((f'it printed {line!r}' for line in self.lines
+                         if line.startswith(('The program stopped', 'exception: '))), None)
+
+        self._wait(lambda: True if name in self.finished_downloads else None, stopped, timeout,
+                   f'{name} was not downloaded')
 
     def evaluate(self, expression, timeout=60):
         result = self.send('Runtime.evaluate', {'expression': expression, 'returnByValue': True,

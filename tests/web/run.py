@@ -81,6 +81,19 @@ class Checks:
         page.open(address(self.server, 'tests/web/web_probe.html', *arguments))
         page.wait_for_line(r'^ready 97 61$')
 
+    def expect_blocks(self, page, block):
+        """The screenshot of the canvas shows each frame pixel as a whole block × block square
+        of device pixels."""
+        left, top, shown_width, shown_height = page.canvas_box()
+        shot = Image.open(io.BytesIO(page.screenshot(
+            (left, top, shown_width, shown_height)))).convert('RGB')
+        assert shot.size == (WIDTH * block, HEIGHT * block), f'the screenshot is {shot.size}'
+        shown = shot.load()
+        for y in range(HEIGHT * block):
+            for x in range(WIDTH * block):
+                assert shown[x, y] == pattern(x // block, y // block), \
+                    f'device pixel {x},{y} is {shown[x, y]}, not {pattern(x // block, y // block)}'
+
     def frame_exact(self, page, downloads, scale, *more):
         self.probe(page, '--scale', str(scale), *more)
         width, height, pixels = page.canvas_pixels()
@@ -95,14 +108,7 @@ class Checks:
         assert (shown_width, shown_height) == (WIDTH * scale, HEIGHT * scale), \
             f'the canvas is shown {shown_width} x {shown_height}'
         # What the page shows: every frame pixel a whole scale × scale block, no smoothing.
-        shot = Image.open(io.BytesIO(page.screenshot(
-            (left, top, shown_width, shown_height)))).convert('RGB')
-        assert shot.size == (WIDTH * scale, HEIGHT * scale), f'the screenshot is {shot.size}'
-        shown = shot.load()
-        for y in range(HEIGHT * scale):
-            for x in range(WIDTH * scale):
-                assert shown[x, y] == pattern(x // scale, y // scale), \
-                    f'screen pixel {x},{y} is {shown[x, y]}, not {pattern(x // scale, y // scale)}'
+        self.expect_blocks(page, scale)
         return f'{WIDTH} x {HEIGHT} at scale {scale}, canvas and screen exact'
 
     # --- input, as a user gives it ---
@@ -179,14 +185,7 @@ class Checks:
         left, top, shown_width, shown_height = page.canvas_box()
         assert (shown_width, shown_height) == (WIDTH * scale, HEIGHT * scale), \
             f'the canvas is shown {shown_width} x {shown_height} CSS pixels'
-        shot = Image.open(io.BytesIO(page.screenshot(
-            (left, top, shown_width, shown_height)))).convert('RGB')
-        assert shot.size == (WIDTH * block, HEIGHT * block), f'the screenshot is {shot.size}'
-        shown = shot.load()
-        for y in range(HEIGHT * block):
-            for x in range(WIDTH * block):
-                assert shown[x, y] == pattern(x // block, y // block), \
-                    f'device pixel {x},{y} is {shown[x, y]}, not {pattern(x // block, y // block)}'
+        self.expect_blocks(page, block)
         return f'{WIDTH} x {HEIGHT} in whole blocks of {block} device pixels at device scale 2'
 
     def waiting_gets_input(self, page, downloads, how):
