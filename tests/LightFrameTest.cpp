@@ -181,6 +181,44 @@ TEST(LightFrame, TilesOnManyThreadsSumAsOneThreadDoes) {
   }
 }
 
+// Sums made by another process arrive as sums: an empty pixel takes them bit for bit, a pixel
+// with samples adds them, the count saturates, and a pixel outside is reported.
+TEST(LightFrame, SumsAddedFromElsewhereAreTakenBitForBit) {
+  DrawingLightFrame made(3, 2), taken(3, 2);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int i = 0; i < 40; ++i) {
+    made.addSample(size_t(i % 3), size_t(i / 3 % 2), glm::dvec3(unit(random), unit(random), 0.1),
+                   unit(random));
+  }
+  for (size_t y = 0; y < 2; ++y) {
+    for (size_t x = 0; x < 3; ++x) taken.addSum(x, y, made.sum(x, y), made.samples(x, y));
+  }
+  const auto same = [](const DrawingLightFrame::Sum& a, const DrawingLightFrame::Sum& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  for (size_t y = 0; y < 2; ++y) {
+    for (size_t x = 0; x < 3; ++x) {
+      EXPECT_TRUE(same(taken.sum(x, y), made.sum(x, y))) << x << "," << y;
+      EXPECT_EQ(taken.samples(x, y), made.samples(x, y));
+    }
+  }
+  taken.addSum(1, 1, {1, 2, 3, 4}, 5);
+  const DrawingLightFrame::Sum before = made.sum(1, 1), after = taken.sum(1, 1);
+  EXPECT_EQ(after.red, before.red + 1);
+  EXPECT_EQ(after.green, before.green + 2);
+  EXPECT_EQ(after.blue, before.blue + 3);
+  EXPECT_EQ(after.weight, before.weight + 4);
+  EXPECT_EQ(taken.samples(1, 1), made.samples(1, 1) + 5);
+  taken.addSum(0, 0, {}, UINT32_MAX - 1);
+  EXPECT_EQ(taken.samples(0, 0), UINT32_MAX);
+  CoutCapture out;
+  taken.addSum(3, 0, {1, 1, 1, 1}, 1);
+  taken.addSum(0, 2, {1, 1, 1, 1}, 1);
+  EXPECT_EQ(out.text(), "3,0 not on visible screen area\n0,2 not on visible screen area\n");
+  EXPECT_EQ(taken.samples(0, 1), made.samples(0, 1));
+}
+
 TEST(LightFrame, AccumulatesMeansAndCountsAndReportsPixelsOutside) {
   DrawingLightFrame light(2, 2);
   light.addSample(1, 0, glm::vec3(1, 2, 3));

@@ -86,6 +86,11 @@ class DrawingLightFrame {
   // Double-precision light and weight, for tracers that compute in double: each sum grows by
   // light × weight, so a tracer's own sums made in the same order are these, bit for bit.
   void addSample(size_t x, size_t y, const glm::dvec3& light, double weight = 1.0);
+  // Adds sums made elsewhere (by another process, or another frame's) to the pixel's own: its
+  // weighted sums and weight grow by `sum`'s and its count by `samples` (staying at most
+  // 4294967295). A pixel without samples so takes another's bit for bit. Outside the frame, as
+  // above.
+  void addSum(size_t x, size_t y, const Sum& sum, uint32_t samples);
   // Makes `light` the pixel's only sample (as the readers do); outside the frame, as above.
   void setPixel(size_t x, size_t y, const glm::vec3& light);
   // The mean of the pixel's samples: black while the sum of its weights is not above 0, or out

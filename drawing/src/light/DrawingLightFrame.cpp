@@ -413,6 +413,20 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::dvec3& light, d
   if (counts[i] != UINT32_MAX) ++counts[i];
 }
 
+void DrawingLightFrame::addSum(size_t x, size_t y, const Sum& sum, uint32_t samples) {
+  if (x >= width_ || y >= height_) {
+    DrawingOutOfRange::report(x, y);
+    return;
+  }
+  const size_t i = y * width_ + x;
+  Sum& own = sums[i];
+  own.red += sum.red;
+  own.green += sum.green;
+  own.blue += sum.blue;
+  own.weight += sum.weight;
+  counts[i] = samples > UINT32_MAX - counts[i] ? UINT32_MAX : counts[i] + samples;
+}
+
 void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
   if (x >= width_ || y >= height_) {
     DrawingOutOfRange::report(x, y);
