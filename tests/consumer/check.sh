@@ -29,7 +29,7 @@ cp -r "$source_dir/examples/starter" "$work/starter"
 from_checkout=$work/starter/from-checkout
 cmake -S "$work/starter" -B "$from_checkout" -DDRAWING_SOURCE_DIR="$source_dir" >/dev/null
 cmake --build "$from_checkout" -j2 >/dev/null
-for part in app tests examples bench; do
+for part in app tools tests examples bench; do
   [ ! -e "$from_checkout/drawing/$part" ] || fail "$part was configured for an outside project"
 done
 [ -z "$(find "$from_checkout" -name voxelmain -type f)" ] || fail "voxelmain was built"

@@ -2,7 +2,7 @@
 
 // One SDL2 window with a software renderer, and the frame shown in it: a buffer of packed
 // 0xAARRGGBB pixels (SDL_PIXELFORMAT_ARGB8888), row-major from the top-left corner, that the
-// caller writes, reads and clears, shows with renderFrame and saves as PPM, BMP or PNG.
+// caller writes, reads and clears, shows with renderFrame and saves as PPM, BMP, PNG or JPEG.
 // Polling input hands over the first pending event and drops the rest of the queue; a window
 // close or an Escape key-down ends the process instead, printing "Exiting".
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// Where every writer's bytes go: a file, created or replaced, by UTF-8 name. A sink never
+// Where every writer's bytes go: a file, created or replaced, by UTF-8 name (the only kind of
+// sink there is; in the browser the file becomes a download once closed). A sink never
 // throws: a failed open, write or close makes it fail, close() says whether everything went
 // through, and the thread's failure record says why (cannotWrite, with the system's reason).
 // guard() runs a writer's own work (which may allocate) under the same promise: running out of
