@@ -1,7 +1,8 @@
 // Loading a generated OBJ of 1,000,000 triangles as exporters write them: a UV sphere with
 // positions, texture points and normals (v, vt, vn) and faces "f a/b/c a/b/c a/b/c", about
 // 100 MB. DrawingModel::load builds the mesh alone, then the mesh and the ModelTriangles, on one
-// thread and on two, beside tinyobjloader's LoadObj of the same file in the same run.
+// thread and on two, beside tinyobjloader's LoadObj of the same file in the same run, and beside
+// fast_obj's fast_obj_read when the benchmark is built with it (-DDRAWING_FAST_OBJ_DIR).
 //
 //   model_bench [benchmark flags]       the timings and their ratios
 //   model_bench --peak mesh|triangles   loads once (on one thread) and prints the peak resident
@@ -22,6 +23,10 @@
 
 #include "DrawingModel.h"
 #include "RatioReporter.h"
+
+#ifdef DRAWING_BENCH_FAST_OBJ
+#include <fast_obj.h>
+#endif
 
 namespace {
 
@@ -123,6 +128,21 @@ void LoadObj_tinyobjloader(benchmark::State& state) {
   state.counters["triangles"] = static_cast<double>(indices) / 3.0;
 }
 
+#ifdef DRAWING_BENCH_FAST_OBJ
+void LoadObj_fastObj(benchmark::State& state) {
+  writeSphere();
+  size_t faces = 0;
+  for (auto _ : state) {
+    fastObjMesh* mesh = fast_obj_read(kObjPath);
+    faces = mesh->face_count;
+    benchmark::DoNotOptimize(mesh->indices);
+    fast_obj_destroy(mesh);
+  }
+  state.counters["triangles"] = static_cast<double>(faces);
+}
+BENCHMARK(LoadObj_fastObj)->Unit(benchmark::kMillisecond);
+#endif
+
 BENCHMARK(LoadObj_drawingMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadObj_drawingTriangles)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadObj_drawingMesh2threads)->Unit(benchmark::kMillisecond);
@@ -145,14 +165,22 @@ int main(int argc, char** argv) {
   }
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter({{"load the 1,000,000-triangle sphere, mesh / tinyobjloader LoadObj",
-                           "LoadObj_drawingMesh", "LoadObj_tinyobjloader", "<= 0.2"},
-                          {"the same with ModelTriangles / tinyobjloader LoadObj",
-                           "LoadObj_drawingTriangles", "LoadObj_tinyobjloader", "<= 0.4"},
-                          {"mesh on 2 threads / tinyobjloader LoadObj",
-                           "LoadObj_drawingMesh2threads", "LoadObj_tinyobjloader", "report"},
-                          {"ModelTriangles on 2 threads / tinyobjloader LoadObj",
-                           "LoadObj_drawingTriangles2threads", "LoadObj_tinyobjloader", "report"}});
+  std::vector<RatioReporter::Row> rows = {
+      {"load the 1,000,000-triangle sphere, mesh / tinyobjloader LoadObj", "LoadObj_drawingMesh",
+       "LoadObj_tinyobjloader", "<= 0.2"},
+      {"the same with ModelTriangles / tinyobjloader LoadObj", "LoadObj_drawingTriangles",
+       "LoadObj_tinyobjloader", "<= 0.4"},
+      {"mesh on 2 threads / tinyobjloader LoadObj", "LoadObj_drawingMesh2threads",
+       "LoadObj_tinyobjloader", "report"},
+      {"ModelTriangles on 2 threads / tinyobjloader LoadObj", "LoadObj_drawingTriangles2threads",
+       "LoadObj_tinyobjloader", "report"}};
+#ifdef DRAWING_BENCH_FAST_OBJ
+  rows.push_back({"the mesh, one thread / fast_obj's fast_obj_read", "LoadObj_drawingMesh",
+                  "LoadObj_fastObj", "<= 1.0"});
+  rows.push_back({"mesh and ModelTriangles, one thread / fast_obj's fast_obj_read",
+                  "LoadObj_drawingTriangles", "LoadObj_fastObj", "<= 1.3"});
+#endif
+  RatioReporter reporter(rows);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.printRatios();
   benchmark::Shutdown();

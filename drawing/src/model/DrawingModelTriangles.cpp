@@ -26,8 +26,8 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
   const Colour plain(255, 255, 255);
   const std::string none;
   const size_t count = model.materialOf.size();
-  DrawingHugePages::reserve(model.triangles, count);
-  DrawingHugePages::reserve(model.textureOf, count);
+  DrawingHugePages::reserveExactly(model.triangles, count);
+  DrawingHugePages::reserveExactly(model.textureOf, count);
   const auto texturePoint = [&model](int32_t index) {
     return index < 0 ? TexturePoint() : model.texturePoints[static_cast<size_t>(index)];
   };
