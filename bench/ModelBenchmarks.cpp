@@ -10,6 +10,7 @@
 //                                       hides it)
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiny_obj_loader.h>
@@ -163,6 +164,11 @@ int main(int argc, char** argv) {
               << " MB before)\n";
     return 0;
   }
+  // Every load meets the allocator as a program's first load does. Left to itself, glibc raises
+  // its mapping threshold after the first large free, and a loader whose lists are under 32 MiB
+  // (fast_obj's, growing by realloc) then reuses the heap's pages across iterations unzeroed,
+  // which no program loading a model once sees.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::vector<RatioReporter::Row> rows = {
