@@ -562,17 +562,18 @@ TEST_F(Examples, SaveAsBmpToo) {
 }
 
 // Without --frames an example runs until the user quits; on the offscreen driver nobody can see
-// it, so it says so once on standard error. It is killed here after two seconds.
+// it, so it says so once on standard error. It is killed here once it has said so.
 TEST_F(Examples, RunningInvisiblySaysSo) {
   SKIP_WITHOUT_LINUX_TOOLS();
-  // Killed once its message is complete (its own sign; a busy machine may take seconds to get
-  // there), and the message passed on.
-  const std::string err = (dir / "err").string();
+  // Killed once its message's line is complete (its own sign, read from its standard error as
+  // it comes; a busy machine may take seconds to get there), then the rest of what it said is
+  // read and everything passed on.
   const std::string script =
-      "\"$0\" 2>\"$1\" & p=$!; until grep -q 'xvfb-run)$' \"$1\" || ! kill -0 $p 2>/dev/null; "
-      "do sleep 0.05; done; kill -KILL $p; wait $p 2>/dev/null; s=$?; cat \"$1\" >&2; exit $s";
+      "exec 4>&1; coproc { exec \"$0\" 2>&1 >&4 4>&-; }; exec 5<&\"${COPROC[0]}\"; "
+      "p=$COPROC_PID; IFS= read -r line <&5; kill -KILL $p; rest=$(cat <&5); "
+      "wait $p 2>/dev/null; s=$?; printf '%s\\n%s' \"$line\" \"$rest\" >&2; exit $s";
   const ChildResult result =
-      runChild({"bash", "-c", script, std::string(EXAMPLES_DIR) + "/gradient", err},
+      runChild({"bash", "-c", script, std::string(EXAMPLES_DIR) + "/gradient"},
                {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}}});
   EXPECT_EQ(result.exitStatus, 128 + 9) << "still running when killed";
   EXPECT_EQ(result.out, "");
