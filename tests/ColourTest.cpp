@@ -1,8 +1,11 @@
-// The colour helpers: packing and unpacking pixels.
+// The colour helpers: packing and unpacking pixels, the sRGB pair, pixels as bytes, widening.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+#include <vector>
 
 #include "Colour.h"
 
@@ -25,6 +28,39 @@ TEST(Colour, PacksAndUnpacksPixels) {
   EXPECT_EQ(unpacked.green, 0xB2);
   EXPECT_EQ(unpacked.blue, 0xC3);
   EXPECT_EQ(unpacked.packed(), 0xFFA1B2C3u);
+}
+
+// The curve's own points (its linear piece and its knee, the half-way value worked out by
+// hand), each way, and every 8-bit code back through the curve to itself.
+TEST(Colour, TheSrgbPairIsTheStandardCurveAndItsInverse) {
+  struct Case {
+    double linear, encoded;
+  };
+  for (const Case c : {Case{0, 0}, Case{1, 1}, Case{0.0031308, 0.040449936}, Case{0.001, 0.01292},
+                       Case{0.5, 0.735356983}, Case{0.2140411405, 0.5}}) {
+    EXPECT_NEAR(Colour::srgbFromLinear(c.linear), c.encoded, 1e-8) << c.linear;
+    EXPECT_NEAR(Colour::linearFromSrgb(c.encoded), c.linear, 1e-7) << c.encoded;
+  }
+  for (uint32_t code = 0; code < 256; ++code) {
+    const double back = Colour::srgbFromLinear(Colour::linearOfCode(code)) * 255;
+    EXPECT_EQ(std::lround(back), code);
+    EXPECT_FLOAT_EQ(Colour::linearOfCode(code | 0x1200), Colour::linearOfCode(code));
+  }
+}
+
+TEST(Colour, PixelsBecomeRedGreenBlueBytesAndSamplesWidenToTheNearest) {
+  const uint32_t pixels[] = {0x80A1B2C3, 0x00010203};
+  std::vector<unsigned char> rgb(7, 0xEE);
+  Colour::toRgbBytes(pixels, 2, rgb.data());
+  EXPECT_EQ(rgb, (std::vector<unsigned char>{0xA1, 0xB2, 0xC3, 1, 2, 3, 0xEE}));
+  struct Case {
+    uint64_t value, maximum;
+    uint32_t eight;
+  };
+  for (const Case c : {Case{24, 31, 197}, Case{32768, 65535, 128}, Case{1, 1, 255}, Case{0, 7, 0},
+                       Case{65535, 65535, 255}, Case{3, 7, 109}}) {
+    EXPECT_EQ(Colour::toEightBits(c.value, c.maximum), c.eight) << c.value << "/" << c.maximum;
+  }
 }
 
 }  // namespace

@@ -201,6 +201,47 @@ TEST(DrawingError, EveryFalseLeavesItsReasonBehind) {
 
 // A recorder that fails returns false, keeps its reason in error() and the same failure, with
 // its code, in failure(); starting again clears it.
+// Saving by extension, from one table: what each kind of frame writes, in any case, and the
+// reason for an extension it does not, which lists those it does, its own kind first.
+TEST(DrawingError, SavingByExtensionWritesWhatTheTableSaysAndNamesTheRest) {
+  TempDir dir;
+  DrawingFrame frame(3, 2);
+  DrawingLightFrame light(3, 2);
+  light.addSample(0, 0, glm::vec3(0.5f, 0.25f, 1.0f));
+  for (const std::string name : {"a.png", "a.PPM", "a.bmp", "a.jpg", "a.Jpeg", "a.pfm"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(frame.save(dir / name));
+    EXPECT_TRUE(light.save(dir / ("light-" + name)));
+  }
+  EXPECT_TRUE(light.save(dir / "light.hdr"));
+  EXPECT_EQ(DrawingLightFrame::read(dir / "light.hdr").width(), 3u);
+  EXPECT_EQ(DrawingLightFrame::read(dir / "light-a.pfm").width(), 3u);
+  EXPECT_EQ(DrawingFrame::read(dir / "a.PPM").width, 3u);
+  struct Case {
+    std::function<bool()> save;
+    std::string name, reason;
+  };
+  const std::string frames = "(.ppm, .png, .bmp, .jpg, .jpeg and .pfm are)";
+  const std::string lights = "(.pfm, .hdr, .ppm, .png, .bmp, .jpg and .jpeg are)";
+  const std::vector<Case> cases = {
+      {[&] { return frame.save(dir / "b.hdr"); }, "b.hdr",
+       "files ending \".hdr\" are not written " + frames},
+      {[&] { return frame.save(dir / "b.tga"); }, "b.tga",
+       "files ending \".tga\" are not written " + frames},
+      {[&] { return frame.save(dir / "b"); }, "b", "files ending \".\" are not written " + frames},
+      {[&] { return light.save(dir / "b.gif"); }, "b.gif",
+       "files ending \".gif\" are not written " + lights},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(c.save());
+    ASSERT_TRUE(DrawingError::lastFailure().has_value());
+    EXPECT_EQ(DrawingError::lastFailure()->code(), Code::unsupported);
+    EXPECT_EQ(DrawingError::lastFailure()->reason(), c.reason);
+    EXPECT_FALSE(std::filesystem::exists(dir / c.name));
+  }
+}
+
 TEST(DrawingError, RecordersKeepTheirFailureWithItsCode) {
   TempDir dir;
   DrawingGifRecorder gif;

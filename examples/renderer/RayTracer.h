@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include <drawing/Colour.h>
 #include <drawing/DrawingLightFrame.h>
 
 #include "RayTriangle.h"
@@ -73,17 +74,9 @@ class SampleRandom {
   }
 };
 
-// An 8-bit sRGB channel as linear light (the exact curve, from a table made once).
+// An 8-bit sRGB channel as linear light (the exact curve).
 inline float linearOf(int32_t channel) {
-  static const std::array<float, 256> table = [] {
-    std::array<float, 256> values{};
-    for (int code = 0; code < 256; ++code) {
-      const float v = static_cast<float>(code) / 255.0f;
-      values[code] = v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
-    }
-    return values;
-  }();
-  return table[std::clamp(channel, 0, 255)];
+  return Colour::linearOfCode(static_cast<uint32_t>(std::clamp(channel, 0, 255)));
 }
 
 inline glm::vec3 linearOf(const Colour& colour) {

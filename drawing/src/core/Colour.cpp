@@ -1,8 +1,9 @@
-// Packing and unpacking colours, and how a colour prints.
+// Packing and unpacking colours, the sRGB pair, and how a colour prints.
 
 #include "Colour.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -36,6 +37,23 @@ uint32_t Colour::packUnit(float r, float g, float b) {
 Colour Colour::unpack(uint32_t pixel) {
   return Colour(static_cast<int32_t>(pixel >> 16 & 0xFF), static_cast<int32_t>(pixel >> 8 & 0xFF),
                 static_cast<int32_t>(pixel & 0xFF));
+}
+
+double Colour::srgbFromLinear(double linear) {
+  return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+}
+
+double Colour::linearFromSrgb(double encoded) {
+  return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);
+}
+
+float Colour::linearOfCode(uint32_t code) {
+  static const std::array<float, 256> table = [] {
+    std::array<float, 256> linear{};
+    for (int i = 0; i < 256; ++i) linear[i] = static_cast<float>(linearFromSrgb(i / 255.0));
+    return linear;
+  }();
+  return table[code & 0xFF];
 }
 
 std::ostream& operator<<(std::ostream& os, const Colour& colour) {

@@ -14,9 +14,9 @@
 
 #include <SDL.h>
 
+#include "Colour.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
-#include "DrawingSampleScale.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ struct Channel {
     if (maximum == 0) return 0;
     const uint32_t value = (pixel & mask) >> shift;
     if (maximum == 255) return value;
-    return DrawingSampleScale::toEightBits(value, maximum);
+    return Colour::toEightBits(value, maximum);
   }
 };
 

@@ -2,26 +2,20 @@
 
 #include "DrawingImageFile.h"
 
-#include <array>
 #include <cctype>
-#include <cmath>
 #include <new>
-#include <string_view>
 #include <utility>
-#include <vector>
 
 #include "DrawingBmpFile.h"
-#include "DrawingByteSink.h"
 #include "DrawingFailureRecord.h"
 #include "DrawingFileBytes.h"
 #include "DrawingHdrFile.h"
 #include "DrawingImageError.h"
-#include "DrawingImageSize.h"
+#include "DrawingImageFormat.h"
 #include "DrawingJpegFile.h"
 #include "DrawingPfmFile.h"
 #include "DrawingPngFile.h"
 #include "DrawingPpmFile.h"
-#include "DrawingTgaFile.h"
 
 namespace {
 
@@ -34,36 +28,6 @@ auto guarded(const std::string& name, Read read) -> decltype(read()) {
     DrawingImageError::reject(name, "not enough memory to read the image",
                               DrawingError::Code::outOfMemory);
   }
-}
-
-// Image kinds with a signature of their own that the readers do not read.
-const std::pair<std::string_view, const char*> kUnreadKinds[] = {
-    {"GIF87a", "GIF"},
-    {"GIF89a", "GIF"},
-    {std::string_view("II*\0", 4), "TIFF"},
-    {std::string_view("MM\0*", 4), "TIFF"},
-    {"qoif", "QOI"}};
-
-// Each 8-bit sRGB code as linear light, by the exact inverse curve.
-bool savePfm(const DrawingPixelReadView& frame, const std::string& filename) {
-  if (!DrawingImageSize::savable(frame, filename)) return false;
-  return DrawingByteSink::guard(filename, [&] {
-    std::array<float, 256> linear;
-    for (int code = 0; code < 256; ++code) {
-      const double v = code / 255.0;
-      linear[code] =
-          static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
-    }
-    std::vector<DrawingLinearRgb> light(frame.width * frame.height);
-    for (size_t y = 0; y < frame.height; ++y) {
-      const uint32_t* row = frame.row(y);
-      DrawingLinearRgb* out = light.data() + y * frame.width;
-      for (size_t x = 0; x < frame.width; ++x) {
-        out[x] = {linear[row[x] >> 16 & 0xFF], linear[row[x] >> 8 & 0xFF], linear[row[x] & 0xFF]};
-      }
-    }
-    return DrawingPfmFile::save({frame.width, frame.height, frame.width, light.data()}, filename);
-  });
 }
 
 }  // namespace
@@ -98,21 +62,15 @@ std::string DrawingImageFile::extensionOf(const std::string& filename) {
 }
 
 bool DrawingImageFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
-  const std::string extension = extensionOf(filename);
-  if (extension == "ppm") return savePPM(frame, filename);
-  if (extension == "bmp") return saveBMP(frame, filename);
-  if (extension == "png") return savePNG(frame, filename);
-  if (extension == "jpg" || extension == "jpeg") return saveJPEG(frame, filename);
-  if (extension == "pfm") {
-    DrawingFailureRecord::clear();
-    return savePfm(frame, filename);
-  }
   DrawingFailureRecord::clear();
-  return DrawingFailureRecord::record(DrawingError::Code::unsupported, filename, [&] {
-    return "files ending \"." + extension +
-           "\" are not written (.png, .ppm, .bmp, .jpg, .jpeg "
-           "and .pfm are)";
-  });
+  const std::string extension = extensionOf(filename);
+  const DrawingImageFormat* format = DrawingImageFormat::forExtension(extension);
+  if (format == nullptr || format->save == nullptr) {
+    return DrawingFailureRecord::record(DrawingError::Code::unsupported, filename, [&] {
+      return DrawingImageFormat::notWritten(extension, DrawingImageFormat::Holds::eightBit);
+    });
+  }
+  return format->save(frame, filename);
 }
 
 bool DrawingImageFile::savePFM(const DrawingLightView& light, const std::string& filename) {
@@ -126,34 +84,23 @@ bool DrawingImageFile::saveHDR(const DrawingLightView& light, const std::string&
 }
 
 DrawingImagePixels DrawingImageFile::decode(const std::string& bytes, const std::string& name) {
+  using Holds = DrawingImageFormat::Holds;
   return guarded(name, [&]() -> DrawingImagePixels {
-    if (DrawingPpmFile::looksLikeNetpbm(bytes)) return DrawingPpmFile::decode(bytes, name);
-    if (bytes.size() >= 8 && bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0) {
-      return DrawingPngFile::decode(bytes, name);
+    for (const DrawingImageFormat& format : DrawingImageFormat::all()) {
+      if (format.decode != nullptr && format.looksLike(bytes)) return format.decode(bytes, name);
     }
-    if (bytes.size() >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-      return DrawingBmpFile::decode(bytes, name);
-    }
-    if (DrawingJpegFile::looksLikeJpeg(bytes)) return DrawingJpegFile::decode(bytes, name);
-    // TGA has no signature: it is tried last, when its header is plausible.
-    if (DrawingTgaFile::looksLikeTga(bytes)) return DrawingTgaFile::decode(bytes, name);
     // Kinds told by their signature that are not read: said so, rather than "not a ... file".
-    if (DrawingPfmFile::looksLikePfm(bytes) || DrawingHdrFile::looksLikeHdr(bytes)) {
-      DrawingImageError::reject(
-          name, "a PFM or Radiance HDR file holds linear light: read it with readLight",
-          DrawingError::Code::unsupported);
+    for (const DrawingImageFormat& format : DrawingImageFormat::all()) {
+      if (format.decode != nullptr || !format.looksLike(bytes)) continue;
+      DrawingImageError::reject(name,
+                                format.decodeLight != nullptr
+                                    ? "a " + DrawingImageFormat::readable(Holds::light) +
+                                          " file holds linear light: read it with readLight"
+                                    : std::string(format.name) + " files are not read",
+                                DrawingError::Code::unsupported);
     }
-    for (const auto& [signature, kind] : kUnreadKinds) {
-      if (bytes.compare(0, signature.size(), signature) == 0) {
-        DrawingImageError::reject(name, std::string(kind) + " files are not read",
-                                  DrawingError::Code::unsupported);
-      }
-    }
-    if (bytes.size() >= 12 && bytes.compare(0, 4, "RIFF") == 0 &&
-        bytes.compare(8, 4, "WEBP") == 0) {
-      DrawingImageError::reject(name, "WebP files are not read", DrawingError::Code::unsupported);
-    }
-    DrawingImageError::reject(name, "not a Netpbm (P1 to P7), PNG, BMP, JPEG or TGA file",
+    DrawingImageError::reject(name,
+                              "not a " + DrawingImageFormat::readable(Holds::eightBit) + " file",
                               DrawingError::Code::unknownFormat);
   });
 }
@@ -170,10 +117,14 @@ DrawingImagePixels DrawingImageFile::read(const std::string& filename) {
 
 DrawingLightPixels DrawingImageFile::decodeLight(const std::string& bytes,
                                                  const std::string& name) {
+  using Holds = DrawingImageFormat::Holds;
   return guarded(name, [&]() -> DrawingLightPixels {
-    if (DrawingPfmFile::looksLikePfm(bytes)) return DrawingPfmFile::decode(bytes, name);
-    if (DrawingHdrFile::looksLikeHdr(bytes)) return DrawingHdrFile::decode(bytes, name);
-    DrawingImageError::reject(name, "not a PFM or Radiance HDR file",
+    for (const DrawingImageFormat& format : DrawingImageFormat::all()) {
+      if (format.decodeLight != nullptr && format.looksLike(bytes)) {
+        return format.decodeLight(bytes, name);
+      }
+    }
+    DrawingImageError::reject(name, "not a " + DrawingImageFormat::readable(Holds::light) + " file",
                               DrawingError::Code::unknownFormat);
   });
 }

@@ -2,6 +2,7 @@
 // the chunks, on one thread or several.
 
 #include "DrawingPngEncoder.h"
+#include "Colour.h"
 #include "DrawingFailureRecord.h"
 
 #include <libdeflate.h>
@@ -316,15 +317,6 @@ struct RowBuffers {
   std::vector<unsigned char> runStarts;
 };
 
-DRAWING_INLINE void toRgb(const uint32_t* pixels, size_t width, unsigned char* out) {
-  for (size_t i = 0; i < width; ++i) {
-    const uint32_t pixel = pixels[i];
-    out[3 * i] = static_cast<unsigned char>(pixel >> 16);
-    out[3 * i + 1] = static_cast<unsigned char>(pixel >> 8);
-    out[3 * i + 2] = static_cast<unsigned char>(pixel);
-  }
-}
-
 // The sum of the bytes' magnitudes read as signed (−128..127): the usual estimate of how well a
 // filtered row compresses. With the sign bit flipped, a byte's magnitude is its distance from
 // 0x80, which the SAD instruction sums eight bytes at a time.
@@ -585,9 +577,9 @@ DRAWING_INLINE void loadRows(const Image& image, size_t y, RowBuffers& rows) {
   if (y == 0) {
     std::fill(rows.previous.begin(), rows.previous.begin() + static_cast<std::ptrdiff_t>(n), 0);
   } else {
-    toRgb(image.pixels + (y - 1) * image.stride, image.width, rows.previous.data());
+    Colour::toRgbBytes(image.pixels + (y - 1) * image.stride, image.width, rows.previous.data());
   }
-  toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
+  Colour::toRgbBytes(image.pixels + y * image.stride, image.width, rows.current.data());
 }
 
 // Symbol frequencies from a sample of rows (every row of a small image), each symbol counted at
@@ -627,7 +619,7 @@ DRAWING_INLINE uint32_t encodeBand(const Image& image, const Table& table, size_
       loadRows(image, y, rows);
     } else {
       std::swap(rows.current, rows.previous);
-      toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
+      Colour::toRgbBytes(image.pixels + y * image.stride, image.width, rows.current.data());
     }
     const size_t filter = filterRow<kAvx2>(rows, n);
     const unsigned char* filtered = rows.filtered.data() + filter * rows.stride;

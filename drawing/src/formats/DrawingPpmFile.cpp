@@ -13,25 +13,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "Colour.h"
 #include "DrawingByteSink.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
-#include "DrawingSampleScale.h"
 
 namespace {
 
 void checkDimensions(const std::string& name, unsigned long long width, unsigned long long height) {
   DrawingImageSize::check(name, width, height);
-}
-
-// Red, green and blue bytes of `count` packed pixels, in that order, into `out`.
-void toRgb(const uint32_t* pixels, size_t count, unsigned char* out) {
-  for (size_t i = 0; i < count; ++i) {
-    const uint32_t pixel = pixels[i];
-    *out++ = static_cast<unsigned char>(pixel >> 16);
-    *out++ = static_cast<unsigned char>(pixel >> 8);
-    *out++ = static_cast<unsigned char>(pixel);
-  }
 }
 
 // Netpbm header fields: decimal numbers separated by whitespace, with comments (from "#" to the
@@ -175,7 +165,7 @@ class SampleReader {
       value = static_cast<unsigned>(header_.field("sample"));
     }
     if (value > max_) DrawingImageError::reject(name_, "a sample is above the maximum value");
-    return max_ == 255 ? value : DrawingSampleScale::toEightBits(value, max_);
+    return max_ == 255 ? value : Colour::toEightBits(value, max_);
   }
 
  private:
@@ -321,7 +311,7 @@ bool DrawingPpmFile::save(const DrawingPixelReadView& frame, const std::string& 
   for (size_t y = 0; y < runs && out.ok(); ++y) {
     for (size_t start = 0; start < runLength && out.ok(); start += kPixelsPerChunk) {
       const size_t n = std::min(runLength - start, kPixelsPerChunk);
-      toRgb(frame.row(y) + start, n, staging.data());
+      Colour::toRgbBytes(frame.row(y) + start, n, staging.data());
       out.write(staging.data(), n * 3);
     }
   }

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "Colour.h"
 #include "DrawingImageError.h"
 #include "DrawingImageSize.h"
-#include "DrawingSampleScale.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ uint32_t colourAt(const unsigned char* at, uint32_t depth, bool alpha) {
     case 15:
     case 16: {
       const uint32_t value = at[0] | uint32_t{at[1]} << 8;
-      const auto widen = [](uint32_t five) { return DrawingSampleScale::toEightBits(five, 31); };
+      const auto widen = [](uint32_t five) { return Colour::toEightBits(five, 31); };
       const uint32_t a = alpha && depth == 16 ? ((value >> 15) != 0 ? 255u : 0u) : 255u;
       return a << 24 | widen((value >> 10) & 31) << 16 | widen((value >> 5) & 31) << 8 |
              widen(value & 31);

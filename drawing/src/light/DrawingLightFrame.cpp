@@ -14,6 +14,7 @@
 #include "DrawingHugePages.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
+#include "DrawingImageFormat.h"
 #include "DrawingImageSize.h"
 #include "DrawingLightMapping.h"
 #include "DrawingOutOfRange.h"
@@ -201,21 +202,19 @@ bool DrawingLightFrame::saveHDR(const std::string& filename) const {
 }
 
 bool DrawingLightFrame::save(const std::string& filename, const Resolve& options) const {
+  DrawingFailureRecord::clear();
   const std::string extension = DrawingImageFile::extensionOf(filename);
-  if (extension == "pfm") return savePFM(filename);
-  if (extension == "hdr") return saveHDR(filename);
-  if (extension != "png" && extension != "ppm" && extension != "bmp" && extension != "jpg" &&
-      extension != "jpeg") {
-    DrawingFailureRecord::clear();
+  const DrawingImageFormat* format = DrawingImageFormat::forExtension(extension);
+  if (format == nullptr || (format->saveLight == nullptr && format->save == nullptr)) {
     return DrawingFailureRecord::record(DrawingError::Code::unsupported, filename, [&] {
-      return "files ending \"." + extension +
-             "\" are not written (.pfm, .hdr, .png, .ppm, .bmp, "
-             ".jpg and .jpeg are)";
+      return DrawingImageFormat::notWritten(extension, DrawingImageFormat::Holds::light);
     });
   }
-  DrawingFailureRecord::clear();
   if (sums.empty()) return recordEmpty(filename);
-  return DrawingByteSink::guard(filename, [&] { return resolve(options).save(filename); });
+  return DrawingByteSink::guard(filename, [&] {
+    return format->saveLight != nullptr ? format->saveLight(meansView(means()), filename)
+                                        : resolve(options).save(filename);
+  });
 }
 
 DrawingLightFrame DrawingLightFrame::fromPixels(DrawingLightPixels&& light,

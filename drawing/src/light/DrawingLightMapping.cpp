@@ -19,16 +19,13 @@
 #include <emmintrin.h>
 #endif
 
+#include "Colour.h"
 #include "DrawingError.h"
 #include "DrawingUsageError.h"
 
 namespace {
 
 using Sum = DrawingLightFrame::Sum;
-
-double srgbCurve(double linear) {
-  return linear <= 0.0031308 ? 12.92 * linear : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
-}
 
 // The 8-bit sRGB encoding without a power function. `thresholds[k]` is the least float that
 // encodes to k or more (found in double precision, then to the float). The range 0–1 is cut into
@@ -51,11 +48,12 @@ struct SrgbTable {
       double low = 0, high = 1;
       for (int i = 0; i < 100; ++i) {
         const double middle = (low + high) / 2;
-        (srgbCurve(middle) * 255 >= k - 0.5 ? high : low) = middle;
+        (Colour::srgbFromLinear(middle) * 255 >= k - 0.5 ? high : low) = middle;
       }
       float t = static_cast<float>(high);
-      while (srgbCurve(std::nextafter(t, 0.0f)) * 255 >= k - 0.5) t = std::nextafter(t, 0.0f);
-      while (srgbCurve(t) * 255 < k - 0.5) t = std::nextafter(t, 2.0f);
+      while (Colour::srgbFromLinear(std::nextafter(t, 0.0f)) * 255 >= k - 0.5)
+        t = std::nextafter(t, 0.0f);
+      while (Colour::srgbFromLinear(t) * 255 < k - 0.5) t = std::nextafter(t, 2.0f);
       thresholds[k] = t;
     }
     int code = 0;
@@ -191,7 +189,7 @@ class StatedMapping {
         v = squareRoot_ ? std::sqrt(v) : std::pow(v, inverseGamma_);
         break;
       case Display::srgb:
-        v = srgbCurve(v);
+        v = Colour::srgbFromLinear(v);
         break;
       case Display::custom:
         v = (*custom_)(v);
