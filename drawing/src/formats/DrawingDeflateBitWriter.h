@@ -1,0 +1,73 @@
+#pragma once
+
+// Deflate's bit stream (RFC 1951, 3.1.1): bits go in from the least significant end of a 64-bit
+// buffer, and whole bytes move out with one unaligned 8-byte store. After a flush at most 7 bits
+// are pending, so 57 more can be added before the next. Hot loops copy the state into a local
+// (State), so that the compiler keeps it in registers instead of reloading it after every store
+// of bytes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+// The encoder's hot helpers are inlined into each instruction set's entry points, so that they
+// are compiled for it there.
+#if defined(__GNUC__)
+#define DRAWING_INLINE inline __attribute__((always_inline))
+#else
+#define DRAWING_INLINE inline
+#endif
+
+class DrawingDeflateBitWriter {
+ public:
+  struct State {
+    unsigned char* at;
+    uint64_t buffer;
+    int filled;
+
+    DRAWING_INLINE void add(uint64_t bits, int count) {
+      buffer |= bits << filled;
+      filled += count;
+    }
+    DRAWING_INLINE void flush() {
+      std::memcpy(at, &buffer, 8);
+      at += filled >> 3;
+      buffer = filled >= 64 ? 0 : buffer >> (filled & 56);
+      filled &= 7;
+    }
+    DRAWING_INLINE void put(uint64_t bits, int count) {
+      add(bits, count);
+      flush();
+    }
+  };
+
+  explicit DrawingDeflateBitWriter(std::vector<unsigned char>& out)
+      : out_(out), state{out.data(), 0, 0} {}
+  // Room for `bytes` more bytes of output (and the 8-byte stores) without a check per write.
+  void reserve(size_t bytes) {
+    const size_t used = static_cast<size_t>(state.at - out_.data());
+    if (out_.size() < used + bytes + 16) {
+      out_.resize(std::max(out_.size() * 2, used + bytes + 16));
+      state.at = out_.data() + used;
+    }
+  }
+  DRAWING_INLINE void put(uint64_t bits, int count) { state.put(bits, count); }
+  // Pads to a whole byte and writes out what is pending.
+  void alignToByte() {
+    if (state.filled > 0) state.filled = (state.filled + 7) & ~7;
+    state.flush();
+  }
+  // Pads to a whole byte and trims the output to what was written.
+  void end() {
+    alignToByte();
+    out_.resize(static_cast<size_t>(state.at - out_.data()));
+  }
+
+ private:
+  std::vector<unsigned char>& out_;
+
+ public:
+  State state;
+};

@@ -1,0 +1,83 @@
+#pragma once
+
+// One dynamic Huffman table of deflate (RFC 1951) for data coded as literals and runs at distance
+// 1 or 3 (a byte repeated, or a 3-byte pixel): the codes of the literal/length alphabet, kept to 14
+// bits so that four literals fit between flushes, with each run length's code (length symbol,
+// its extra bits, the distance code) folded into one value; the block header that carries it; and
+// the two sinks of the run finder, one counting symbols for the table, one writing their codes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "DrawingDeflateBitWriter.h"
+
+class DrawingDeflateTable {
+ public:
+  // Deflate's alphabets: literals 0-255, end of block 256, lengths 257-285.
+  static constexpr int kLiteralCodes = 286;
+  static constexpr int kEndOfBlock = 256;
+  static constexpr int kMinRun = 4;
+  static constexpr int kMaxRun = 258;
+
+  // The table for symbol frequencies (kLiteralCodes of them).
+  static DrawingDeflateTable fromFrequencies(const std::vector<uint64_t>& frequencies);
+  // The length symbol (0-28, of code 257 + symbol) of a run of 3-258 bytes.
+  static int lengthSymbol(int length);
+
+  // The dynamic block header: the code lengths of both alphabets, run-length coded with the code
+  // length alphabet (RFC 1951, 3.2.7); the distance codes are 0 (distance 1) and 2 (distance 3).
+  void writeHeader(DrawingDeflateBitWriter& bits, bool final) const;
+
+  // Counts each literal and each run's length symbol.
+  struct Counter {
+    std::vector<uint64_t>& frequencies;
+    DRAWING_INLINE void literals(const unsigned char* bytes, size_t count) {
+      for (size_t i = 0; i < count; ++i) ++frequencies[bytes[i]];
+    }
+    DRAWING_INLINE void run(size_t length, size_t /*distance*/) {
+      ++frequencies[257 + static_cast<size_t>(lengthSymbol(static_cast<int>(length)))];
+    }
+  };
+
+  // Writes the codes of literals and runs.
+  struct Coder {
+    DrawingDeflateBitWriter& bits;
+    const DrawingDeflateTable& table;
+    // Literals four at a time (at most 56 bits, codes being at most 14 bits) between flushes.
+    DRAWING_INLINE void literals(const unsigned char* bytes, size_t count) {
+      DrawingDeflateBitWriter::State state = bits.state;
+      const uint32_t* codes = table.literal.data();
+      size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        const uint32_t a = codes[bytes[i]], b = codes[bytes[i + 1]], c = codes[bytes[i + 2]],
+                       d = codes[bytes[i + 3]];
+        state.add(a & 0xFFFF, static_cast<int>(a >> 16));
+        state.add(b & 0xFFFF, static_cast<int>(b >> 16));
+        state.add(c & 0xFFFF, static_cast<int>(c >> 16));
+        state.add(d & 0xFFFF, static_cast<int>(d >> 16));
+        state.flush();
+      }
+      for (; i < count; ++i) {
+        const uint32_t a = codes[bytes[i]];
+        state.put(a & 0xFFFF, static_cast<int>(a >> 16));
+      }
+      bits.state = state;
+    }
+    DRAWING_INLINE void run(size_t length, size_t distance) {
+      bits.put(table.runCode[length] | uint64_t{distance == 3 ? 1u : 0u} << table.runBits[length],
+               table.runBits[length] + 1);
+    }
+  };
+
+  std::vector<int> literalLengths;  // code length of each literal/length symbol
+  // Each literal's code in the low 16 bits and its length above them.
+  std::array<uint32_t, 256> literal{};
+  uint32_t endCode = 0;
+  int endBits = 0;
+  // Indexed by run length (3-258): the length code with its extra bits, then the distance code
+  // (one bit: 0 for distance 1, 1 for distance 3).
+  std::array<uint32_t, kMaxRun + 1> runCode{};
+  std::array<uint8_t, kMaxRun + 1> runBits{};
+};

@@ -1,0 +1,63 @@
+// The PNG encoder's hot loop for processors with AVX2 (x86, with GCC or Clang), chosen at run
+// time. Only the entry points here are compiled for AVX2 (a function attribute, not a flag for
+// the whole unit): the library code they inline is compiled for it with them, while anything the
+// unit shares with others (the standard library's templates, the deflate table) stays at the
+// baseline, so the linker never keeps an AVX2 copy of a shared function for a processor without
+// it.
+
+#include "DrawingPngBands.h"
+
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
+
+#include <immintrin.h>
+
+#include "DrawingPngRowCoder.h"
+
+#define DRAWING_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+struct Magnitudes {
+  // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
+  // instruction sums eight bytes at a time.
+  DRAWING_AVX2 static uint64_t sum(const unsigned char* bytes, size_t n) {
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    __m256i total = _mm256_setzero_si256();
+    size_t i = 0;
+    for (; i + 32 <= n; i += 32) {
+      const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + i));
+      total = _mm256_add_epi64(total, _mm256_sad_epu8(_mm256_xor_si256(v, bias), bias));
+    }
+    alignas(32) uint64_t lanes[4];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), total);
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3] +
+           DrawingPngBands::sumMagnitudesScalar(bytes + i, n - i);
+  }
+};
+
+using Coder = DrawingPngRowCoder<Magnitudes>;
+
+DRAWING_AVX2 std::vector<uint64_t> sampleRows(const DrawingPixelReadView& image) {
+  return Coder::sampleFrequencies(image);
+}
+
+DRAWING_AVX2 uint32_t codeBand(const DrawingPixelReadView& image, const DrawingDeflateTable& table,
+                               size_t first, size_t last, bool finalBand,
+                               std::vector<unsigned char>& out) {
+  return Coder::encodeBand(image, table, first, last, finalBand, out);
+}
+
+}  // namespace
+
+const DrawingPngBands* DrawingPngBands::avx2() {
+  static const DrawingPngBands bands{sampleRows, codeBand};
+  return __builtin_cpu_supports("avx2") != 0 ? &bands : nullptr;
+}
+
+#else
+
+const DrawingPngBands* DrawingPngBands::avx2() {
+  return nullptr;
+}
+
+#endif

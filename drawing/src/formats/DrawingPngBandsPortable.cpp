@@ -1,0 +1,53 @@
+// The PNG encoder's hot loop for any processor, at the build's baseline instruction set: SSE2's
+// sum of absolute differences where the baseline has it (every x86-64), plain loops elsewhere
+// (the browser's WebAssembly, other processors).
+
+#include "DrawingPngBands.h"
+#include "DrawingPngRowCoder.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+struct Magnitudes {
+#if defined(__SSE2__)
+  // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
+  // instruction sums eight bytes at a time.
+  static uint64_t sum(const unsigned char* bytes, size_t n) {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i total = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      total = _mm_add_epi64(total, _mm_sad_epu8(_mm_xor_si128(v, bias), bias));
+    }
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(total)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total))) +
+           DrawingPngBands::sumMagnitudesScalar(bytes + i, n - i);
+  }
+#else
+  static uint64_t sum(const unsigned char* bytes, size_t n) {
+    return DrawingPngBands::sumMagnitudesScalar(bytes, n);
+  }
+#endif
+};
+
+using Coder = DrawingPngRowCoder<Magnitudes>;
+
+std::vector<uint64_t> sampleRows(const DrawingPixelReadView& image) {
+  return Coder::sampleFrequencies(image);
+}
+
+uint32_t codeBand(const DrawingPixelReadView& image, const DrawingDeflateTable& table, size_t first,
+                  size_t last, bool finalBand, std::vector<unsigned char>& out) {
+  return Coder::encodeBand(image, table, first, last, finalBand, out);
+}
+
+}  // namespace
+
+const DrawingPngBands& DrawingPngBands::portable() {
+  static const DrawingPngBands bands{sampleRows, codeBand};
+  return bands;
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+// The PNG encoder's rows, written once and compiled into each instruction set's unit: rows as RGB
+// bytes, PNG's five filters, the choice of filter per row, and the rows of a
+// sample or a band through the run finder into symbol counts or deflate codes. `Magnitudes`
+// gives that instruction set's sum of magnitudes (`static uint64_t sum(bytes, n)`); everything
+// here is inlined into its entry points, so that it is compiled for it.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include <libdeflate.h>
+
+#include "Colour.h"
+#include "DrawingDeflateBitWriter.h"
+#include "DrawingDeflateRuns.h"
+#include "DrawingDeflateTable.h"
+#include "DrawingPixelView.h"
+
+template <class Magnitudes>
+class DrawingPngRowCoder {
+ public:
+  static DRAWING_INLINE std::vector<uint64_t> sampleFrequencies(const DrawingPixelReadView& image) {
+    std::vector<uint64_t> frequencies(DrawingDeflateTable::kLiteralCodes, 1);
+    Rows rows(image.width * 3);
+    DrawingDeflateTable::Counter sink{frequencies};
+    constexpr size_t kSampleRows = 64;
+    const size_t step = std::max<size_t>(1, image.height / kSampleRows);
+    for (size_t y = step / 2; y < image.height; y += step) {
+      loadRows(image, y, rows);
+      const size_t filter = filterRow(rows, image.width * 3);
+      DrawingDeflateRuns::tokenize(rows.filtered.data() + filter * rows.stride, image.width * 3 + 1,
+                                   rows.runStarts.data(), sink);
+    }
+    return frequencies;
+  }
+
+  static DRAWING_INLINE uint32_t encodeBand(const DrawingPixelReadView& image,
+                                            const DrawingDeflateTable& table, size_t first,
+                                            size_t last, bool finalBand,
+                                            std::vector<unsigned char>& out) {
+    const size_t n = image.width * 3;
+    Rows rows(n);
+    DrawingDeflateBitWriter bits(out);
+    bits.reserve(4096);
+    table.writeHeader(bits, finalBand);
+    DrawingDeflateTable::Coder sink{bits, table};
+    uint32_t adler = 1;
+    for (size_t y = first; y < last; ++y) {
+      if (y == first) {
+        loadRows(image, y, rows);
+      } else {
+        std::swap(rows.current, rows.previous);
+        Colour::toRgbBytes(image.pixels + y * image.stride, image.width, rows.current.data());
+      }
+      const size_t filter = filterRow(rows, n);
+      const unsigned char* filtered = rows.filtered.data() + filter * rows.stride;
+      // At most 15 bits a byte, plus the end of block.
+      bits.reserve(2 * (n + 1) + 16);
+      DrawingDeflateRuns::tokenize(filtered, n + 1, rows.runStarts.data(), sink);
+      adler = libdeflate_adler32(adler, filtered, n + 1);
+    }
+    bits.put(table.endCode, table.endBits);
+    if (!finalBand) {
+      bits.put(0, 3);  // a stored block, not final
+      bits.alignToByte();
+      bits.put(0xFFFF0000u, 32);  // LEN 0, NLEN 0xFFFF
+    }
+    bits.end();
+    return adler;
+  }
+
+ private:
+  // Work space for one band of rows: the current and previous rows as RGB bytes, and the five
+  // filtered versions of the current row, each led by its filter type byte and followed by
+  // padding, so that runs can be found eight bytes at a time; and a flag a byte of the chosen
+  // filtered row, where a run may start.
+  struct Rows {
+    explicit Rows(size_t rowBytes)
+        : stride(rowBytes + 32),
+          current(stride, 0),
+          previous(stride, 0),
+          filtered(5 * stride, 0),
+          runStarts(stride, 0) {}
+    size_t stride;
+    std::vector<unsigned char> current;
+    std::vector<unsigned char> previous;
+    std::vector<unsigned char> filtered;
+    std::vector<unsigned char> runStarts;
+  };
+
+  // Loads row y as RGB bytes into rows.current, and row y − 1 (zeros above the first) into
+  // rows.previous.
+  static DRAWING_INLINE void loadRows(const DrawingPixelReadView& image, size_t y, Rows& rows) {
+    const size_t n = image.width * 3;
+    if (y == 0) {
+      std::fill(rows.previous.begin(), rows.previous.begin() + static_cast<std::ptrdiff_t>(n), 0);
+    } else {
+      Colour::toRgbBytes(image.pixels + (y - 1) * image.stride, image.width, rows.previous.data());
+    }
+    Colour::toRgbBytes(image.pixels + y * image.stride, image.width, rows.current.data());
+  }
+
+  // Applies PNG filter `f` (RFC 2083: None, Sub, Up, Average, Paeth, with a pixel of 3 bytes) to
+  // bytes [begin, end) of row `x` under row `up`, into the same places of `out`. Each filter is a
+  // plain loop over bytes, which the compiler vectorises.
+  static DRAWING_INLINE void applyFilter(size_t f, const unsigned char* x, const unsigned char* up,
+                                         unsigned char* out, size_t begin, size_t end) {
+    // The first pixel's bytes have no left neighbour (taken as 0).
+    for (; begin < end && begin < 3; ++begin) {
+      const unsigned left = 0, above = up[begin];
+      const unsigned predicted = f == 0 ? 0 : f == 1 ? left : f == 3 ? above >> 1 : above;
+      out[begin] = static_cast<unsigned char>(x[begin] - predicted);
+    }
+    switch (f) {
+      case 0:
+        if (end > begin) std::memcpy(out + begin, x + begin, end - begin);
+        break;
+      case 1:
+        for (size_t i = begin; i < end; ++i) out[i] = static_cast<unsigned char>(x[i] - x[i - 3]);
+        break;
+      case 2:
+        for (size_t i = begin; i < end; ++i) out[i] = static_cast<unsigned char>(x[i] - up[i]);
+        break;
+      case 3:
+        for (size_t i = begin; i < end; ++i) {
+          const unsigned a = x[i - 3], b = up[i];
+          // (a + b) / 2 without leaving eight bits.
+          out[i] = static_cast<unsigned char>(x[i] - ((a & b) + ((a ^ b) >> 1)));
+        }
+        break;
+      default:
+        for (size_t i = begin; i < end; ++i) {
+          const int16_t a = x[i - 3], b = up[i], c = up[i - 3];
+          const int16_t toB = static_cast<int16_t>(b - c), toA = static_cast<int16_t>(a - c);
+          const int16_t pa = static_cast<int16_t>(toB < 0 ? -toB : toB);
+          const int16_t pb = static_cast<int16_t>(toA < 0 ? -toA : toA);
+          const int16_t both = static_cast<int16_t>(toA + toB);
+          const int16_t pc = static_cast<int16_t>(both < 0 ? -both : both);
+          const int16_t predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+          out[i] = static_cast<unsigned char>(x[i] - predicted);
+        }
+        break;
+    }
+  }
+
+  // Chooses the current row's filter as the one whose output, read as signed bytes, has the
+  // smallest sum of magnitudes (ties go to the lower type), filters the row with it into its
+  // place in rows.filtered after the type byte, and returns it. A long row is judged on a quarter
+  // of its bytes (every fourth run of 64), which picks nearly always the same filter at a
+  // fraction of the cost; the chosen filter then runs over the whole row.
+  static DRAWING_INLINE size_t filterRow(Rows& rows, size_t n) {
+    constexpr size_t kBlock = 64, kEvery = 4;
+    const unsigned char* x = rows.current.data();
+    const unsigned char* up = rows.previous.data();
+    const bool sampled = n >= 4 * kBlock * kEvery;
+    size_t best = 0;
+    uint64_t bestCost = UINT64_MAX;
+    for (size_t f = 0; f < 5; ++f) {
+      unsigned char* out = rows.filtered.data() + f * rows.stride + 1;
+      uint64_t cost = 0;
+      if (sampled) {
+        for (size_t at = 0; at + kBlock <= n; at += kBlock * kEvery) {
+          applyFilter(f, x, up, out, at, at + kBlock);
+          cost += Magnitudes::sum(out + at, kBlock);
+        }
+      } else {
+        applyFilter(f, x, up, out, 0, n);
+        cost = Magnitudes::sum(out, n);
+      }
+      if (cost < bestCost) {
+        best = f;
+        bestCost = cost;
+      }
+    }
+    unsigned char* chosen = rows.filtered.data() + best * rows.stride;
+    chosen[0] = static_cast<unsigned char>(best);
+    if (sampled) applyFilter(best, x, up, chosen + 1, 0, n);
+    return best;
+  }
+};
