@@ -13,7 +13,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = [{"core"}, {"formats"}, {"image"}, {"draw", "text", "record", "light", "model"}, {"window"}]
+LAYERS = [{"core"}, {"formats"}, {"image"}, {"draw", "text", "record", "light", "model"}, {"window", "mpi"}]
 # Public headers with no implementation of their own, and the folder each belongs to.
 HEADER_ONLY = {"DrawingPixelView.h": "core", "DrawingModelContents.h": "model"}
 STANDARD = re.compile(r"^<(c?[a-z_]+|SDL[A-Za-z_]*\.h|glm/[a-z0-9_/]+\.hpp|drawing/[A-Za-z]+\.h)>$")

@@ -1,0 +1,141 @@
+// The tiled tracer over the ranks of an MPI job (drawing::mpi): `mpirun -np 4 ranks --frames 1
+// --save out.png` traces the raytrace example's scene, each rank on its own threads, the tiles
+// handed out as ranks ask for them; rank 0 shows tiles as they land in its window and saves the
+// picture, which is the tiles example's, bit for bit, on any number of ranks and hosts. The other
+// ranks open no window and write nothing. Run alone (no mpirun), it is a job of one rank.
+//
+//   --threads N      tracing threads a rank (default: the machine's cores)
+//   --samples N      samples a pixel (default 16, the tiles example's)
+//   --split passes   share the passes instead: rank r of R traces passes r, r + R, ... over the
+//                    whole frame and the sums are added up on rank 0 (within rounding; see the
+//                    cluster page)
+// and the examples' own options (--frames N --save FILE, --record, --scale, --no-overlay).
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <drawing/DrawingLightFrame.h>
+#include <drawing/DrawingMpiRender.h>
+#include <drawing/DrawingScaledWindow.h>
+
+#include "ExampleOptions.h"
+#include "renderer/RayTracer.h"
+
+namespace {
+
+constexpr size_t kTile = 32;
+
+struct RankOptions {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  uint32_t samples = 16;
+  bool byPasses = false;
+};
+
+[[noreturn]] void usage(const char* program) {
+  std::cerr << "usage: " << program
+            << " [--threads N] [--samples N] [--split tiles|passes] [--frames N --save FILE] "
+               "[--record FILE.gif|FILE.mp4|DIR] [--scale N] [--no-overlay]\n";
+  std::exit(2);
+}
+
+long number(const char* text, long low, long high, const char* program) {
+  char* end = nullptr;
+  errno = 0;
+  const long value = std::strtol(text, &end, 10);
+  if (*end != '\0' || errno == ERANGE || value < low || value > high) usage(program);
+  return value;
+}
+
+// Takes this example's own options out of argv, leaving the examples' shared ones.
+RankOptions takeRankOptions(int& argc, char** argv) {
+  RankOptions options;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool valued = i + 1 < argc;
+    if (arg == "--threads" && valued) {
+      options.threads = static_cast<unsigned>(number(argv[++i], 1, 4096, argv[0]));
+    } else if (arg == "--samples" && valued) {
+      options.samples = static_cast<uint32_t>(number(argv[++i], 1, 1 << 20, argv[0]));
+    } else if (arg == "--split" && valued) {
+      const std::string split = argv[++i];
+      if (split != "tiles" && split != "passes") usage(argv[0]);
+      options.byPasses = split == "passes";
+    } else {
+      argv[kept++] = argv[i];
+    }
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  return options;
+}
+
+// One pass of a tile: its pixels row by row, as the tiles example adds them.
+void tracePass(const std::vector<ModelTriangle>& model, DrawingLightFrame& light,
+               const DrawingMpiRender::Tile& tile, uint32_t pass) {
+  for (size_t y = tile.y; y < tile.y + tile.height; ++y) {
+    for (size_t x = tile.x; x < tile.x + tile.width; ++x) {
+      light.addSample(x, y, tracer::sample(model, int(x), int(y), pass));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  DrawingMpiRender render(argc, argv);
+  try {
+    const RankOptions rankOptions = takeRankOptions(argc, argv);
+    DrawingLightFrame light(scene::kWidth, scene::kHeight);
+    const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
+    const std::vector<DrawingMpiRender::Tile> tiles =
+        DrawingMpiRender::tilesFromTheCentre(light.width(), light.height(), kTile);
+    const auto trace = [&](DrawingLightFrame& into, const DrawingMpiRender::Tile& tile,
+                           uint32_t pass) { tracePass(model, into, tile, pass); };
+
+    if (render.rank() != 0) {
+      // No window and no files: this rank's sums go to rank 0.
+      if (rankOptions.byPasses) {
+        render.renderPasses(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
+      } else {
+        render.renderTiles(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
+      }
+      return 0;
+    }
+
+    ExampleOptions options = ExampleOptions::parse(argc, argv, nullptr, true);
+    DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
+    long frame = 0;
+    size_t shown = 0;
+    const auto show = [&](const std::string& note) {
+      options.takeInput(window);
+      options.present(window, note);
+      options.endFrame(window);
+      ++frame;
+    };
+    if (rankOptions.byPasses) {
+      render.renderPasses(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
+      light.resolveInto(window);
+    } else {
+      render.renderTiles(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace,
+                         [&](const std::vector<DrawingMpiRender::Tile>& landed) {
+                           for (const DrawingMpiRender::Tile& tile : landed) {
+                             light.resolveInto(window, tile.x, tile.y, tile.width, tile.height);
+                           }
+                           shown += landed.size();
+                           show(" · " + std::to_string(shown) + "/" + std::to_string(tiles.size()) +
+                                " tiles, " + std::to_string(render.ranks()) + " ranks");
+                         });
+    }
+    while (options.keepGoing(frame)) show(" · done, " + std::to_string(render.ranks()) + " ranks");
+    return options.finish(window, light);
+  } catch (const std::exception& error) {
+    render.fail(error.what());
+  }
+}
