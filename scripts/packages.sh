@@ -52,3 +52,6 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64 gcc-mingw-w64-x86-64 wine wine64 xvfb xau
 # What scripts/web needs: Debian's emscripten (with its LLVM, binaryen and Node.js), apt-get
 # source's unpacker, and for its tests Chromium, Pillow and ffmpeg (a GIF decoder not ours).
 WEB_PACKAGES=(emscripten dpkg-dev python3 chromium python3-pil ffmpeg)
+# What scripts/mpi needs: Open MPI (mpirun and its headers and library, which drawing::mpi is built
+# with when they are installed) and ip, which makes the test's network namespaces.
+MPI_PACKAGES=(openmpi-bin libopenmpi-dev iproute2 python3)

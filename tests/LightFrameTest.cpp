@@ -194,8 +194,9 @@ TEST(LightFrame, SumsAddedFromElsewhereAreTakenBitForBit) {
   for (size_t y = 0; y < 2; ++y) {
     for (size_t x = 0; x < 3; ++x) taken.addSum(x, y, made.sum(x, y), made.samples(x, y));
   }
+  // Finite and not zero: equal doubles are equal bits.
   const auto same = [](const DrawingLightFrame::Sum& a, const DrawingLightFrame::Sum& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.weight == b.weight;
   };
   for (size_t y = 0; y < 2; ++y) {
     for (size_t x = 0; x < 3; ++x) {

@@ -66,7 +66,10 @@ cmake -S "$source_dir" -B "$work/library" -DBUILD_TESTING=OFF -DDRAWING_BUILD_EX
 cmake --build "$work/library" -j2 >/dev/null
 built=$(find "$work/library" -type f \( -name '*.a' -o -perm -u+x \) ! -path '*/CMakeFiles/*' \
   -printf '%f\n' | sort | tr '\n' ' ')
-[ "$built" = "imagediff libdrawing.a voxelmain " ] || fail "a library-only build made: $built"
+# (and drawing::mpi where an MPI is installed: its compiler wrapper is the sign)
+expected="imagediff libdrawing.a voxelmain "
+command -v mpicxx >/dev/null && expected="imagediff libdrawing.a libdrawing_mpi.a voxelmain "
+[ "$built" = "$expected" ] || fail "a library-only build made: $built"
 cmake --install "$work/library" >/dev/null
 [ "$(pc "$work/absolute/lib64/pkgconfig" --variable=libdir drawing)" = "$work/absolute/lib64" ] ||
   fail "wrong libdir with an absolute CMAKE_INSTALL_LIBDIR"

@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""The tiled tracer over MPI ranks against the real thing: Open MPI's mpirun over its TCP transport,
+on one machine and on "hosts" that are network namespaces of this test's own.
+
+  ranks_test.py CASE --ranks RANKS --tiles TILES [--agent AGENT]
+
+CASE is one of:
+  tiles      1, 2 and 4 ranks on this machine (and no mpirun): the picture and the light are the
+             tiles example's, byte for byte
+  passes     2 and 4 ranks sharing the passes: the light within the rounding the cluster page
+             states (each float within one unit in the last place), the picture the same
+  hosts      2 and 3 hosts, each a network namespace on a bridge of its own, ranks launched
+             through AGENT in place of ssh: the same pictures (needs root)
+  failure    a rank whose render differs from rank 0's: the job ends with status 1 and that rank's
+             message naming itself and the reason
+
+Each case prints one line a check and closes with "N passed, N failed"; it exits 77 (skipped) when
+it needs root and is not root.
+"""
+import argparse
+import math
+import os
+import pathlib
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+TIMEOUT = 120
+# Each check: (name, passed).
+results = []
+
+
+def check(name, passed, detail=""):
+    results.append(passed)
+    print(("ok   " if passed else "FAIL ") + name + ("" if passed or not detail else ": " + detail))
+    sys.stdout.flush()
+
+
+def environment():
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
+    # mpirun refuses root unless told twice; only then.
+    if os.geteuid() == 0:
+        env.update(OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1")
+    # A user's own Open MPI settings would change what is tested.
+    for name in list(env):
+        if name.startswith("OMPI_MCA_"):
+            del env[name]
+    return env
+
+
+def run(command, prefix=()):
+    """Runs a command to its end: (status, stdout, stderr)."""
+    done = subprocess.run(list(prefix) + list(command), env=environment(), capture_output=True,
+                          text=True, timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+    return done.returncode, done.stdout, done.stderr
+
+
+def mpirun(ranks, arguments, extra=(), prefix=()):
+    # TCP between ranks, and the launcher's own connections, on the interfaces named.
+    command = ["mpirun", "--mca", "btl", "tcp,self", "-np", str(ranks)] + list(extra)
+    return run(command + arguments, prefix)
+
+
+def read_pfm(path):
+    """A PFM file's floats, row by row as stored."""
+    data = pathlib.Path(path).read_bytes()
+    header, rest = [], data
+    while len(header) < 3:
+        line, rest = rest.split(b"\n", 1)
+        header.append(line)
+    width, height = (int(v) for v in header[1].split())
+    order = "<" if float(header[2]) < 0 else ">"
+    return struct.unpack(f"{order}{width * height * 3}f", rest[:width * height * 12])
+
+
+def float_ulp(value):
+    """The spacing of floats at `value` (a float's last place)."""
+    if value == 0:
+        return 2.0 ** -149
+    return 2.0 ** (math.frexp(value)[1] - 24)
+
+
+class Reference:
+    """The tiles example's picture and light, made once."""
+
+    def __init__(self, args, folder):
+        self.png, self.pfm = folder / "tiles.png", folder / "tiles.pfm"
+        for path in (self.png, self.pfm):
+            status, out, err = run([args.tiles, "--frames", "1", "--save", str(path)])
+            if status != 0:
+                raise SystemExit(f"tiles example failed ({status}): {err}")
+
+    def same(self, name, png, pfm):
+        check(name + ": the picture", png.read_bytes() == self.png.read_bytes())
+        check(name + ": the light", pfm.read_bytes() == self.pfm.read_bytes())
+
+    def close(self, name, png, pfm):
+        want, got = read_pfm(self.pfm), read_pfm(pfm)
+        far = [i for i, (a, b) in enumerate(zip(want, got)) if abs(a - b) > float_ulp(a)]
+        check(name + ": the light within a float's last place", len(want) == len(got) and not far,
+              f"{len(far)} values further, the first at {far[:1]}")
+        check(name + ": the picture", png.read_bytes() == self.png.read_bytes())
+
+
+def render(args, folder, name, ranks, split="tiles", extra=(), prefix=()):
+    """One job; its saved picture and light (each a run of its own: one file a run)."""
+    outputs = []
+    for suffix in ("png", "pfm"):
+        path = folder / f"{name}.{suffix}"
+        arguments = [args.ranks, "--threads", "2", "--split", split, "--frames", "1", "--save",
+                     str(path)]
+        if ranks == 0:
+            status, out, err = run(arguments)
+        else:
+            status, out, err = mpirun(ranks, arguments, extra, prefix)
+        check(f"{name}: status 0 and saved once", status == 0 and out == f"saved {path}\n",
+              f"status {status}, out {out!r}, err {err[-2000:]!r}")
+        outputs.append(path)
+    return outputs
+
+
+def case_tiles(args, folder):
+    reference = Reference(args, folder)
+    for ranks in (0, 1, 2, 4):
+        name = "no mpirun" if ranks == 0 else f"{ranks} ranks"
+        reference.same(name, *render(args, folder, name.replace(" ", "-"), ranks))
+    # No rank but rank 0 writes: the folder holds exactly the files saved.
+    names = sorted(p.name for p in folder.iterdir())
+    check("only rank 0 wrote", names == sorted(
+        ["tiles.png", "tiles.pfm"] +
+        [f"{n}.{s}" for n in ("no-mpirun", "1-ranks", "2-ranks", "4-ranks") for s in ("png", "pfm")]),
+        str(names))
+
+
+def case_passes(args, folder):
+    reference = Reference(args, folder)
+    for ranks in (2, 4):
+        reference.close(f"{ranks} ranks by passes",
+                        *render(args, folder, f"passes-{ranks}", ranks, "passes"))
+
+
+class Hosts:
+    """Network namespaces of this run's own, each a host with an address on one bridge, which is
+    in a namespace of its own too: nothing here has a route anywhere else."""
+
+    def __init__(self, count, folder):
+        self.tag = f"drw{os.getpid()}"
+        self.switch = f"{self.tag}s"
+        self.names = [f"{self.tag}h{i}" for i in range(1, count + 1)]
+        self.addresses = [f"10.231.7.{i}" for i in range(1, count + 1)]
+        self.subnet = "10.231.7.0/24"
+        self.map = folder / f"hosts-{count}"
+        self.map.write_text("".join(f"{a} {n}\n" for a, n in zip(self.addresses, self.names)))
+        self.made = []
+        try:
+            self.ip("netns", "add", self.switch)
+            self.made.append(self.switch)
+            self.ip("-n", self.switch, "link", "add", "br0", "type", "bridge")
+            self.ip("-n", self.switch, "link", "set", "br0", "up")
+            for i, (name, address) in enumerate(zip(self.names, self.addresses), 1):
+                self.ip("netns", "add", name)
+                self.made.append(name)
+                self.ip("-n", self.switch, "link", "add", f"port{i}", "type", "veth", "peer", "name",
+                        "eth0", "netns", name)
+                self.ip("-n", self.switch, "link", "set", f"port{i}", "master", "br0", "up")
+                self.ip("-n", name, "addr", "add", f"{address}/24", "dev", "eth0")
+                self.ip("-n", name, "link", "set", "eth0", "up")
+                self.ip("-n", name, "link", "set", "lo", "up")
+        except BaseException:
+            self.remove()
+            raise
+
+    @staticmethod
+    def ip(*arguments):
+        subprocess.run(["ip"] + list(arguments), check=True, timeout=30)
+
+    def remove(self):
+        for name in reversed(self.made):
+            subprocess.run(["ip", "netns", "del", name], timeout=30)
+        self.made = []
+
+    def mpirun_options(self, agent, slots):
+        hostfile = self.map.with_suffix(".hostfile")
+        hostfile.write_text("".join(f"{a} slots={s}\n" for a, s in zip(self.addresses, slots)))
+        return ["--hostfile", str(hostfile), "--mca", "plm_rsh_agent", agent,
+                "--mca", "btl_tcp_if_include", self.subnet, "--mca", "oob_tcp_if_include",
+                self.subnet, "-x", "SDL_VIDEODRIVER"]
+
+    def on_first(self):
+        return ["ip", "netns", "exec", self.names[0]]
+
+
+def case_hosts(args, folder):
+    if os.geteuid() != 0:
+        print("skipped: network namespaces need root")
+        sys.exit(77)
+    reference = Reference(args, folder)
+    for count, slots in ((2, (2, 2)), (3, (1, 1, 1))):
+        hosts = Hosts(count, folder)
+        try:
+            # The agent finds a host's namespace in the map mpirun passes it.
+            os.environ["DRAWING_NETNS_HOSTS"] = str(hosts.map)
+            options = hosts.mpirun_options(args.agent, slots)
+            ranks = sum(slots)
+            name = f"{count}-hosts"
+            reference.same(f"{ranks} ranks on {count} hosts",
+                           *render(args, folder, name, ranks, "tiles", options, hosts.on_first()))
+            reference.close(f"{ranks} ranks on {count} hosts by passes",
+                            *render(args, folder, name + "-passes", ranks, "passes", options,
+                                    hosts.on_first()))
+        finally:
+            hosts.remove()
+        left = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
+        check(f"{count} hosts' namespaces removed", hosts.tag not in left, left)
+
+
+def case_failure(args, folder):
+    # Rank 1 is given another sample count: its render is not rank 0's.
+    path = folder / "never.png"
+    status, out, err = run(["mpirun", "--mca", "btl", "tcp,self", "-np", "1", args.ranks,
+                            "--frames", "1", "--save", str(path), ":", "-np", "1", args.ranks,
+                            "--samples", "8"])
+    line = [l for l in err.splitlines() if "failed:" in l]
+    want = ("failed: its render is 320 x 240 pixels in 80 tiles, passes from 0, 8 of them, rank "
+            "0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them")
+    check("the job ends with a failing status", status != 0, f"status {status}")
+    check("the failing rank says which and why",
+          len(line) == 1 and line[0].startswith("rank 1 of 2 on ") and line[0].endswith(want),
+          err[-2000:])
+    check("nothing saved", not path.exists())
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=["tiles", "passes", "hosts", "failure"])
+    parser.add_argument("--ranks", required=True)
+    parser.add_argument("--tiles", required=True)
+    parser.add_argument("--agent", default=str(pathlib.Path(__file__).with_name("netns-agent.sh")))
+    args = parser.parse_args()
+    # A timeout's SIGTERM unwinds too, so the namespaces are removed.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    if shutil.which("mpirun") is None:
+        raise SystemExit("no mpirun: install openmpi-bin")
+    with tempfile.TemporaryDirectory(prefix="drawing-mpi-") as folder:
+        globals()["case_" + args.case](args, pathlib.Path(folder))
+    failed = results.count(False)
+    print(f"{len(results) - failed} passed, {failed} failed")
+    return 1 if failed or not results else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
