@@ -2,7 +2,9 @@
 """Checks the library's layout against what drawing/CMakeLists.txt says of it:
 
 - every include of a library file points down the layers or within its own folder, never up or
-  sideways (a public header counts as part of the folder of its implementation);
+  sideways (a public header counts as part of the folder of its implementation); the platform
+  floor (src/platform, a folder a backend under it) is the lowest, and a backend sees only the
+  floor's declarations and its own folder;
 - a public header includes only the C++ standard library, SDL, GLM and other public headers, so
   no system header reaches a user for a private member;
 - every file opens (after #pragma once) with a comment saying what it holds.
@@ -13,35 +15,53 @@ import pathlib
 import re
 import sys
 
-LAYERS = [{"core"}, {"formats"}, {"image"}, {"draw", "text", "record", "light", "model"}, {"window", "mpi"}]
+LAYERS = [{"platform"}, {"core"}, {"formats"}, {"image"}, {"draw", "text", "record", "light", "model"}, {"window", "mpi"}]
 # Public headers with no implementation of their own, and the folder each belongs to.
 HEADER_ONLY = {"DrawingPixelView.h": "core", "DrawingModelContents.h": "model"}
 STANDARD = re.compile(r"^<(c?[a-z_]+|SDL[A-Za-z_]*\.h|glm/[a-z0-9_/]+\.hpp|drawing/[A-Za-z]+\.h)>$")
 
 
 def rank(folder):
-    return next(i for i, layer in enumerate(LAYERS) if folder in layer)
+    return next(i for i, layer in enumerate(LAYERS) if folder.split("/")[0] in layer)
+
+
+def folder_of(path, source):
+    """The folder a file under src/ belongs to: its layer, or platform/BACKEND for a backend's."""
+    parts = path.relative_to(source).parts
+    return "/".join(parts[:2]) if parts[0] == "platform" and len(parts) > 2 else parts[0]
+
+
+def below(other, me):
+    """True when a file of folder `me` may include one of folder `other`."""
+    if other == me or me.startswith(other + "/"):
+        return True
+    if me.startswith("platform/"):  # a backend sees the floor's declarations and its own folder
+        return False
+    return rank(other) < rank(me)
 
 
 def main():
     library = pathlib.Path(sys.argv[1])
     public = library / "include" / "drawing"
     folders = {layer for group in LAYERS for layer in group}
+    source = library / "src"
     home = {}
-    for path in (library / "src").glob("*/*"):
-        if path.parent.name not in folders:
+    for path in sorted(p for p in source.rglob("*") if p.is_file()):
+        folder = folder_of(path, source)
+        depth = len(path.relative_to(source).parts)
+        if folder.split("/")[0] not in folders or depth > (3 if folder.startswith("platform") else 2):
             print(f"{path}: in a folder that is no layer")
             continue
-        home[path.stem] = path.parent.name
+        home[path.stem] = folder
         if path.suffix == ".h":
-            home[path.name] = path.parent.name
+            home[path.name] = folder
     for header in public.glob("*.h"):
         folder = HEADER_ONLY.get(header.name) or home.get(header.stem)
         if folder is None:
             print(f"{header}: a public header with no implementation in src/ and no folder named here")
         home[header.name] = folder
     findings = 0
-    files = sorted(public.glob("*.h")) + sorted((library / "src").glob("*/*.[ch]*"))
+    files = sorted(public.glob("*.h")) + sorted(p for p in source.rglob("*.[ch]*") if p.is_file())
     for path in files:
         text = path.read_text(encoding="utf-8")
         me = home.get(path.name) if path.suffix == ".h" else home.get(path.stem)
@@ -57,7 +77,7 @@ def main():
                 if other is None:
                     print(f"{path}:{number}: includes {quoted.group(1)}, which is no library header")
                     findings += 1
-                elif me is not None and other != me and rank(other) >= rank(me):
+                elif me is not None and not below(other, me):
                     print(f"{path}:{number}: {me} includes {quoted.group(1)} of {other}, "
                           "which is not below it")
                     findings += 1
