@@ -19,6 +19,7 @@
 #include "DrawingDepthBuffer.h"
 #include "DrawingDisplayControls.h"
 #include "DrawingError.h"
+#include "DrawingFailureRecord.h"
 #include "DrawingFrame.h"
 #include "DrawingFrameComparison.h"
 #include "DrawingGifRecorder.h"
@@ -201,6 +202,33 @@ TEST(DrawingError, EveryFalseLeavesItsReasonBehind) {
 
 // A recorder that fails returns false, keeps its reason in error() and the same failure, with
 // its code, in failure(); starting again clears it.
+// The record's scope: the outermost call on a thread starts afresh, a call inside it (a save
+// that saves through another) keeps what is recorded, and an exception leaves the count right.
+TEST(DrawingError, OnlyTheOutermostScopeStartsTheRecordAfresh) {
+  {
+    const DrawingFailureRecord::Scope outer;
+    DrawingFailureRecord::record(Code::cannotWrite, "first", "the outer failure");
+    {
+      const DrawingFailureRecord::Scope inner;
+      DrawingFailureRecord::record(Code::badArgument, "second", "an inner one");
+    }
+    ASSERT_TRUE(DrawingError::lastFailure().has_value());
+    EXPECT_EQ(DrawingError::lastFailure()->file(), "first");
+  }
+  try {
+    const DrawingFailureRecord::Scope thrown;
+    DrawingFailureRecord::record(Code::cannotRead, "third", "before an exception");
+    throw std::runtime_error("out");
+  } catch (const std::runtime_error&) {
+  }
+  ASSERT_TRUE(DrawingError::lastFailure().has_value()) << "kept until the next call starts";
+  EXPECT_EQ(DrawingError::lastFailure()->file(), "third") << "the thrown scope was the outermost";
+  {
+    const DrawingFailureRecord::Scope next;
+    EXPECT_FALSE(DrawingError::lastFailure().has_value());
+  }
+}
+
 // Saving by extension, from one table: what each kind of frame writes, in any case, and the
 // reason for an extension it does not, which lists those it does, its own kind first.
 TEST(DrawingError, SavingByExtensionWritesWhatTheTableSaysAndNamesTheRest) {

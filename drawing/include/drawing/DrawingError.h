@@ -3,10 +3,16 @@
 // The one family every failure the library chooses comes in: what failed (a file, a font, or the
 // call itself), the line where there is one, the reason in words naming the values involved,
 // and a code callers can test instead of matching the message. The message reads
-// "file:line: reason" (the line only where there is one). Calls that cannot go on throw one
-// (DrawingImageError, DrawingTextError, DrawingModelError, DrawingUsageError); calls that can
-// (every save, the PNG encoder, the display controls) return false, and lastFailure() then says
-// why; the recorders keep theirs in failure().
+// "file:line: reason" (the line only where there is one). It reaches a caller by one of three
+// channels, one rule each:
+// - thrown: a call that cannot go on throws its own member of the family: DrawingImageError
+//   (reading images and light), DrawingModelError (loading models), DrawingTextError (fonts),
+//   DrawingUsageError (an argument the call cannot act on);
+// - false, and why: a call that can go on (every save, the display controls) returns false, the
+//   PNG encoder an empty vector, and lastFailure() on the same thread says why until the next
+//   such call starts;
+// - a recorder's: start, add and finish return false, and the recorder's failure() keeps the
+//   first failure of the recording until the next start.
 
 #include <cstddef>
 #include <optional>

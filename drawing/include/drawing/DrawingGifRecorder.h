@@ -9,8 +9,8 @@
 // (median cut, ordered dithering by default), with a palette of each frame's own or the first
 // frame's palette shared by all.
 // Every frame handed in is in the file once finish() returns, also when the process ends
-// through exit() (the window's quit path) while recording. Failures return false and leave a
-// reason in error(); nothing throws.
+// through exit() (the window's quit path) while recording. Failures return false and leave the
+// reason in failure(); nothing throws.
 
 #include <chrono>
 #include <condition_variable>
@@ -60,11 +60,11 @@ class DrawingGifRecorder {
   bool finish();
 
   bool recording() const { return worker_.joinable(); }
-  // Why recording failed; empty while it has not.
-  std::string error() const;
-  // The same failure as a DrawingError with its code (cannotWrite, outOfMemory, badArgument,
-  // sizeMismatch); nothing while recording has not failed.
+  // Why recording failed, as a DrawingError with its code (cannotWrite, outOfMemory,
+  // badArgument, sizeMismatch); nothing while recording has not failed.
   std::optional<DrawingError> failure() const;
+  // The same failure's reason alone; empty while recording has not failed.
+  std::string error() const;
 
  private:
   struct Frame {
@@ -85,7 +85,6 @@ class DrawingGifRecorder {
   std::condition_variable work_, roomLeft_;
   std::deque<Frame> queue_;
   bool stopping_ = false, failed_ = false;
-  std::string error_;
   std::optional<DrawingError> failure_;
 
   // The worker's own.

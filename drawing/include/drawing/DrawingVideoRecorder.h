@@ -7,7 +7,7 @@
 // ffmpeg is looked up on PATH and runs in a process group of its own, so a Ctrl+C in the
 // terminal reaches the program (SDL makes it a quit) and not the encoder: every frame handed in
 // is in the file once finish() returns, also when the process ends through exit() (the
-// window's quit path) while recording. Failures return false and leave a reason in error() (a
+// window's quit path) while recording. Failures return false and leave the reason in failure() (a
 // missing ffmpeg says so and how to install it); nothing throws. POSIX systems only (Linux
 // tested); on Windows start() fails, saying so.
 
@@ -42,10 +42,11 @@ class DrawingVideoRecorder {
   bool finish();
 
   bool recording() const { return process_ > 0; }
-  const std::string& error() const { return error_; }
-  // The same failure as a DrawingError with its code (unsupported for a missing ffmpeg or on
-  // Windows, cannotWrite, badArgument, sizeMismatch); nothing while recording has not failed.
+  // Why recording failed, as a DrawingError with its code (unsupported for a missing ffmpeg or
+  // on Windows, cannotWrite, badArgument, sizeMismatch); nothing while recording has not failed.
   const std::optional<DrawingError>& failure() const { return failure_; }
+  // The same failure's reason alone; empty while recording has not failed.
+  const std::string& error() const;
 
  private:
   bool fail(DrawingError::Code code, const std::string& reason);
@@ -55,6 +56,5 @@ class DrawingVideoRecorder {
   long long process_ = 0;  // the encoder's process id (a pid_t), 0 when none
   int pipe_ = -1;
   bool failed_ = false;
-  std::string error_;
   std::optional<DrawingError> failure_;
 };

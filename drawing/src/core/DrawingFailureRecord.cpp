@@ -51,10 +51,20 @@ std::optional<DrawingError> copy() {
 }
 #endif
 
+// How many entry points this thread is inside (a plain int, which needs no destructor).
+int& depth() noexcept {
+  thread_local int open = 0;
+  return open;
+}
+
 }  // namespace
 
-void DrawingFailureRecord::clear() noexcept {
-  forget();
+DrawingFailureRecord::Scope::Scope() noexcept {
+  if (depth()++ == 0) forget();
+}
+
+DrawingFailureRecord::Scope::~Scope() {
+  --depth();
 }
 
 bool DrawingFailureRecord::recorded() noexcept {

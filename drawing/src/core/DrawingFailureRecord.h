@@ -1,9 +1,11 @@
 #pragma once
 
 // This thread's record of why the latest call that returns false did so, which
-// DrawingError::lastFailure() reads: each such call clears it as it starts, and its first failure
-// is recorded (a later one, such as a close after a failed write, does not replace it). Recording
-// never throws, so that calls that promise not to can use it anywhere, out of memory included.
+// DrawingError::lastFailure() reads. Each such entry point opens a Scope as it starts, which
+// clears the record (only the outermost does, so a save that calls another save keeps one
+// record); its first failure is recorded (a later one, such as a close after a failed write,
+// does not replace it). Recording never throws, so that calls that promise not to can use it
+// anywhere, out of memory included.
 
 #include <string>
 #include <type_traits>
@@ -11,7 +13,15 @@
 #include "DrawingError.h"
 
 struct DrawingFailureRecord {
-  static void clear() noexcept;
+  // Held for the length of an entry point that returns false and leaves its reason here.
+  class Scope {
+   public:
+    Scope() noexcept;
+    ~Scope();
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+  };
+
   static bool recorded() noexcept;
   // Records the failure of `what` (a file's name, or the call's owner) for `reason`, a string or
   // a function that makes one (called only when nothing is recorded yet), unless something is

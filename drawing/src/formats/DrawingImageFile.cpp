@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <new>
+#include <typeinfo>
 #include <utility>
 
 #include "DrawingBmpFile.h"
@@ -19,11 +20,15 @@
 
 namespace {
 
-// Runs a reader; running out of memory becomes the reader's own error, naming the file.
+// Runs a reader. The file reader's failures (the base error) and running out of memory become
+// the image reader's own error, naming the file; the formats' own are image errors already.
 template <typename Read>
 auto guarded(const std::string& name, Read read) -> decltype(read()) {
   try {
     return read();
+  } catch (const DrawingError& error) {
+    if (typeid(error) != typeid(DrawingError)) throw;
+    throw DrawingImageError(error.file(), error.reason(), error.code());
   } catch (const std::bad_alloc&) {
     DrawingImageError::reject(name, "not enough memory to read the image",
                               DrawingError::Code::outOfMemory);
@@ -33,23 +38,23 @@ auto guarded(const std::string& name, Read read) -> decltype(read()) {
 }  // namespace
 
 bool DrawingImageFile::savePPM(const DrawingPixelReadView& frame, const std::string& filename) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   return DrawingPpmFile::save(frame, filename);
 }
 
 bool DrawingImageFile::saveBMP(const DrawingPixelReadView& frame, const std::string& filename) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   return DrawingBmpFile::save(frame, filename);
 }
 
 bool DrawingImageFile::savePNG(const DrawingPixelReadView& frame, const std::string& filename) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   return DrawingPngFile::save(frame, filename);
 }
 
 bool DrawingImageFile::saveJPEG(const DrawingPixelReadView& frame, const std::string& filename,
                                 int quality) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   return DrawingJpegFile::save(frame, filename, quality);
 }
 
@@ -62,7 +67,7 @@ std::string DrawingImageFile::extensionOf(const std::string& filename) {
 }
 
 bool DrawingImageFile::save(const DrawingPixelReadView& frame, const std::string& filename) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   const std::string extension = extensionOf(filename);
   const DrawingImageFormat* format = DrawingImageFormat::forExtension(extension);
   if (format == nullptr || format->save == nullptr) {
@@ -74,12 +79,12 @@ bool DrawingImageFile::save(const DrawingPixelReadView& frame, const std::string
 }
 
 bool DrawingImageFile::savePFM(const DrawingLightView& light, const std::string& filename) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   return DrawingPfmFile::save(light, filename);
 }
 
 bool DrawingImageFile::saveHDR(const DrawingLightView& light, const std::string& filename) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   return DrawingHdrFile::save(light, filename);
 }
 

@@ -46,7 +46,7 @@ void putChunk(std::vector<unsigned char>& png, const char* type, const unsigned 
 
 std::vector<unsigned char> DrawingPngEncoder::encode(const DrawingPixelReadView& view,
                                                      unsigned threads, Path path) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   try {
     std::vector<unsigned char> png = encodeOrThrow(view, threads, path);
     if (png.empty()) {

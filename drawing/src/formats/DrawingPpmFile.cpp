@@ -2,8 +2,6 @@
 
 #include "DrawingPpmFile.h"
 
-#include <sys/stat.h>
-
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -11,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "Colour.h"
@@ -353,9 +352,9 @@ bool DrawingPpmFile::readDirect(DrawingFileBytes& source, DrawingImagePixels& im
   if (maxval != 255) return false;
   checkDimensions(name, width, height);
   const size_t count = static_cast<size_t>(width * height);
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  if (static_cast<unsigned long long>(info.st_size) < start + 3ull * count) {
+  const std::optional<size_t> size = source.regularSize();
+  if (!size) return false;
+  if (static_cast<unsigned long long>(*size) < start + 3ull * count) {
     DrawingImageError::reject(name, "the file ends before the raster does");
   }
   image.width = static_cast<size_t>(width);

@@ -188,21 +188,21 @@ bool recordEmpty(const std::string& filename) {
 }  // namespace
 
 bool DrawingLightFrame::savePFM(const std::string& filename) const {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   if (sums.empty()) return recordEmpty(filename);
   return DrawingByteSink::guard(
       filename, [&] { return DrawingImageFile::savePFM(meansView(means()), filename); });
 }
 
 bool DrawingLightFrame::saveHDR(const std::string& filename) const {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   if (sums.empty()) return recordEmpty(filename);
   return DrawingByteSink::guard(
       filename, [&] { return DrawingImageFile::saveHDR(meansView(means()), filename); });
 }
 
 bool DrawingLightFrame::save(const std::string& filename, const Resolve& options) const {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   const std::string extension = DrawingImageFile::extensionOf(filename);
   const DrawingImageFormat* format = DrawingImageFormat::forExtension(extension);
   if (format == nullptr || (format->saveLight == nullptr && format->save == nullptr)) {

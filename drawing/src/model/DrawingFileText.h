@@ -2,11 +2,11 @@
 
 // The whole text of a model or material file, read once and viewed in place. A regular file is
 // mapped into memory where the system can (no copy, no zeroing: its pages come straight from
-// the page cache); anything else is read by the rule every reader follows (core's
-// DrawingFileBytes: a pipe whole, a stream refused past 256 MiB, a directory refused), and text
-// given in memory is kept as it is. A file that cannot be read (missing, a directory, an endless
-// device, UTF-16) throws DrawingModelError with the reader's reason and code, naming the file
-// and, when another file named it, that file and its line.
+// the page cache); anything else is read by core's one file reader (DrawingFileBytes: a pipe
+// whole, a stream refused past 256 MiB, a directory refused, UTF-16 refused), and text given in
+// memory is kept as it is. The reader's failures become the loader's here, once: a
+// DrawingModelError with the reader's reason and code, naming the file and, when another file
+// named it, that file and its line.
 
 #include <cstddef>
 #include <optional>
@@ -30,8 +30,7 @@ class DrawingFileText {
 
  private:
   std::string_view whole() const;
-  // UTF-16 text (a byte-order mark FF FE or FE FF) is refused: its every other byte is zero.
-  bool utf16() const;
+  void release() noexcept;
   void* mapped_ = nullptr;
   size_t size_ = 0;
   std::string owned_;  // text read or given in memory

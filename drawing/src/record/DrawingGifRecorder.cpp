@@ -61,7 +61,6 @@ bool DrawingGifRecorder::start(const std::string& path, size_t width, size_t hei
   {
     std::lock_guard<std::mutex> lock(mutex_);
     failed_ = false;
-    error_.clear();
     failure_.reset();
     stopping_ = false;
     queue_.clear();
@@ -151,7 +150,7 @@ bool DrawingGifRecorder::finish() {
 
 std::string DrawingGifRecorder::error() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return error_;
+  return failure_ ? failure_->reason() : std::string();
 }
 
 std::optional<DrawingError> DrawingGifRecorder::failure() const {
@@ -162,7 +161,6 @@ std::optional<DrawingError> DrawingGifRecorder::failure() const {
 bool DrawingGifRecorder::fail(DrawingError::Code code, const std::string& reason) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!failed_) {
-    error_ = reason;
     failure_.emplace(code, path_.empty() ? "DrawingGifRecorder" : path_, 0, reason);
   }
   failed_ = true;

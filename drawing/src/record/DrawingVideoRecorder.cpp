@@ -71,9 +71,13 @@ DrawingVideoRecorder::~DrawingVideoRecorder() {
   finish();
 }
 
+const std::string& DrawingVideoRecorder::error() const {
+  static const std::string none;
+  return failure_ ? failure_->reason() : none;
+}
+
 bool DrawingVideoRecorder::fail(DrawingError::Code code, const std::string& reason) {
   if (!failed_) {
-    error_ = reason;
     failure_.emplace(code, path_.empty() ? "DrawingVideoRecorder" : path_, 0, reason);
   }
   failed_ = true;
@@ -88,7 +92,6 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
                                  const Options& options) {
   if (recording()) finish();
   failed_ = false;
-  error_.clear();
   failure_.reset();
   path_ = path;
   width_ = width;

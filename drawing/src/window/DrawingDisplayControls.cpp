@@ -20,7 +20,7 @@ bool noWindow() {
 }  // namespace
 
 bool DrawingDisplayControls::setFullscreen(DrawingWindow& window, bool fullscreen) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   if (window.window == nullptr) return noWindow();
   return SDL_SetWindowFullscreen(window.window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) ==
              0 ||
@@ -38,7 +38,7 @@ bool DrawingDisplayControls::isFullscreen(const DrawingWindow& window) {
 }
 
 bool DrawingDisplayControls::setVsync(DrawingWindow& window, bool vsync) {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   if (window.renderer == nullptr) return noWindow();
   return SDL_RenderSetVSync(window.renderer, vsync ? 1 : 0) == 0 || refused("vsync");
 }
