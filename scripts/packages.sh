@@ -36,14 +36,14 @@ DESKTOP_TEST_PACKAGES=(openbox wmctrl xdotool x11-xserver-utils sway xwayland gr
 # the benchmarks and tests measure against or decode with (libpng, stb, SDL_image, tinyobjloader,
 # libimagequant,
 # netpbm, pngcheck, zlib); ffmpeg, which records video and decodes it and GIFs back, and Pillow,
-# another GIF decoder; models, textures and a photograph nobody here made
+# another GIF decoder; NumPy, which reads light films back; models, textures and a photograph nobody here made
 # (assimp-testmodels); xwd for screen dumps; nm and readelf; valgrind; clang-tidy,
 # clang-format, cppcheck and python3 for static analysis; clang-14 and its runtime for fuzzing;
 # git for the file lists; Wayland's protocol files and scanner for the presenting benchmark's plain
 # wl_shm client.
 TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libstb-dev libsdl2-image-dev
   libtinyobjloader-dev libimagequant-dev zlib1g-dev x11-apps netpbm pngcheck binutils valgrind clang-tidy
-  clang-format cppcheck python3 clang-14 libclang-rt-14-dev git assimp-testmodels ffmpeg python3-pil wayland-protocols
+  clang-format cppcheck python3 clang-14 libclang-rt-14-dev git assimp-testmodels ffmpeg python3-pil python3-numpy wayland-protocols
   libwayland-bin)
 # What scripts/windows needs: mingw-w64 with posix threads, wine, apt-get source's unpacker, and
 # xwininfo to list the windows on a screen that does not show the frame.

@@ -6,7 +6,9 @@
 // a pixel a pass and shows the running mean, with no re-quantising to 8 bits between passes.
 // Resolving turns each pixel's mean into an opaque 0xFFRRGGBB pixel: times the exposure, through
 // a tone curve, and through a display curve (the exact sRGB curve unless another is chosen).
-// Saved and read as PFM and Radiance HDR (so environment maps can be read too). Different pixels
+// Saved and read as PFM and Radiance HDR (so environment maps can be read too), and whole, every
+// sum and count exactly, as a film (a NumPy .npy file) that can be read back, added to another
+// frame's and resumed, in this process or any other. Different pixels
 // may be written from different threads at once (each pixel's sums are its own, so a pixel's
 // samples added in the same order give the same sums whatever the thread count); the library
 // itself starts none.
@@ -87,10 +89,19 @@ class DrawingLightFrame {
   // light × weight, so a tracer's own sums made in the same order are these, bit for bit.
   void addSample(size_t x, size_t y, const glm::dvec3& light, double weight = 1.0);
   // Adds sums made elsewhere (by another process, or another frame's) to the pixel's own: its
-  // weighted sums and weight grow by `sum`'s and its count by `samples` (staying at most
-  // 4294967295). A pixel without samples so takes another's bit for bit. Outside the frame, as
-  // above.
+  // weighted sums and weight grow by `sum`'s, one rounding each, and its count by `samples`
+  // (staying at most 4294967295). A sum of +0 (a pixel without samples) leaves the other as it
+  // is, -0 included, so a pixel without samples takes another's bit for bit, and adding one
+  // changes nothing. Outside the frame, as above.
   void addSum(size_t x, size_t y, const Sum& sum, uint32_t samples);
+  // Adds every pixel's sums and count of `other`, a frame of the same size, to this one's (as
+  // addSum does for each: a frame from the films of distinct passes holds all the passes, and
+  // one from the films of distinct tiles the sums of one run, bit for bit). Another size throws
+  // DrawingUsageError (sizeMismatch) naming both sizes.
+  void add(const DrawingLightFrame& other);
+  // The same for a smaller frame (a tile traced apart) whose pixel (0, 0) is this one's (x, y),
+  // cut at this frame's edges.
+  void add(const DrawingLightFrame& other, size_t x, size_t y);
   // Makes `light` the pixel's only sample (as the readers do); outside the frame, as above.
   void setPixel(size_t x, size_t y, const glm::vec3& light);
   // The mean of the pixel's samples: black while the sum of its weights is not above 0, or out
@@ -132,6 +143,24 @@ class DrawingLightFrame {
   bool save(const std::string& filename, const Resolve& options) const;
   bool save(const std::string& filename) const { return save(filename, Resolve()); }
 
+  // The frame's whole state as a film: a NumPy .npy file (format 1.0) of height × width
+  // records, row by row from the top, each the pixel's red, green, blue and weight sums
+  // (little-endian doubles, '<f8') and its sample count (little-endian uint32, '<u4'), fields
+  // named red, green, blue, weight and samples. numpy.load reads it as it is. Reading a film back
+  // gives the frame bit for bit, so a render can be resumed, or films of other processes added.
+  // Create or replace the file; true when the whole file was written and closed; a frame of 0
+  // pixels writes nothing (false).
+  bool saveFilm(const std::string& filename) const;
+  // The same film's bytes (empty for a frame of 0 pixels), to send elsewhere.
+  std::string encodeFilm() const;
+  // Reads a film (one that numpy.save wrote with those fields is one too). Throws
+  // DrawingImageError naming the file and the reason: cannotRead, unknownFormat (not a .npy
+  // file), unsupported (a .npy file of other fields, or in Fortran order), malformed (a damaged
+  // header, no pixels, or pixel bytes that are not the header's count), tooLarge (more than
+  // 2147483647 pixels, checked before anything is allocated), outOfMemory.
+  static DrawingLightFrame readFilm(const std::string& filename);
+  static DrawingLightFrame decodeFilm(const std::string& bytes, const std::string& name);
+
   // Reads a PFM or Radiance HDR file, told apart by its content, one sample a pixel. Throws
   // DrawingImageError naming the file and the reason, as the image readers do.
   static DrawingLightFrame read(const std::string& filename);
@@ -161,6 +190,8 @@ class DrawingLightFrame {
   void resolvePixels(size_t first, size_t count, uint32_t* pixels, const Resolve& options) const;
   std::vector<DrawingLinearRgb> means() const;
   static DrawingLightFrame fromPixels(DrawingLightPixels&& light, const std::string& name);
+  // Pixel i of `other` added to pixel `into`, by addSum's rule.
+  void addPixel(size_t into, const DrawingLightFrame& other, size_t i);
   DrawingLightView meansView(const std::vector<DrawingLinearRgb>& means) const {
     return {width_, height_, width_, means.data()};
   }

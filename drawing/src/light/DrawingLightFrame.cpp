@@ -4,6 +4,7 @@
 #include "DrawingLightFrame.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -11,11 +12,13 @@
 
 #include "DrawingByteSink.h"
 #include "DrawingFailureRecord.h"
+#include "DrawingFileBytes.h"
 #include "DrawingHugePages.h"
 #include "DrawingImageError.h"
 #include "DrawingImageFile.h"
 #include "DrawingImageFormat.h"
 #include "DrawingImageSize.h"
+#include "DrawingLightFilm.h"
 #include "DrawingLightMapping.h"
 #include "DrawingOutOfRange.h"
 #include "DrawingUsageError.h"
@@ -58,6 +61,20 @@ void DrawingLightFrame::addSample(size_t x, size_t y, const glm::dvec3& light, d
   if (counts[i] != UINT32_MAX) ++counts[i];
 }
 
+namespace {
+
+// a + b, except that +0 (a pixel never added to) leaves the other as it is, -0 included.
+inline double plus(double a, double b) {
+  if (a == 0 && b == 0) return std::signbit(a) || std::signbit(b) ? -0.0 : 0.0;
+  return a + b;
+}
+
+inline uint32_t countPlus(uint32_t a, uint32_t b) {
+  return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+}
+
+}  // namespace
+
 void DrawingLightFrame::addSum(size_t x, size_t y, const Sum& sum, uint32_t samples) {
   if (x >= width_ || y >= height_) {
     DrawingOutOfRange::report(x, y);
@@ -65,11 +82,39 @@ void DrawingLightFrame::addSum(size_t x, size_t y, const Sum& sum, uint32_t samp
   }
   const size_t i = y * width_ + x;
   Sum& own = sums[i];
-  own.red += sum.red;
-  own.green += sum.green;
-  own.blue += sum.blue;
-  own.weight += sum.weight;
-  counts[i] = samples > UINT32_MAX - counts[i] ? UINT32_MAX : counts[i] + samples;
+  own = {plus(own.red, sum.red), plus(own.green, sum.green), plus(own.blue, sum.blue),
+         plus(own.weight, sum.weight)};
+  counts[i] = countPlus(counts[i], samples);
+}
+
+void DrawingLightFrame::addPixel(size_t into, const DrawingLightFrame& other, size_t i) {
+  Sum& own = sums[into];
+  const Sum& sum = other.sums[i];
+  own = {plus(own.red, sum.red), plus(own.green, sum.green), plus(own.blue, sum.blue),
+         plus(own.weight, sum.weight)};
+  counts[into] = countPlus(counts[into], other.counts[i]);
+}
+
+void DrawingLightFrame::add(const DrawingLightFrame& other) {
+  if (other.width_ != width_ || other.height_ != height_) {
+    DrawingUsageError::reject("DrawingLightFrame",
+                              "adding a frame of " + std::to_string(other.width_) + " x " +
+                                  std::to_string(other.height_) + " to one of " +
+                                  std::to_string(width_) + " x " + std::to_string(height_),
+                              DrawingError::Code::sizeMismatch);
+  }
+  for (size_t i = 0; i < sums.size(); ++i) addPixel(i, other, i);
+}
+
+void DrawingLightFrame::add(const DrawingLightFrame& other, size_t x, size_t y) {
+  if (x >= width_ || y >= height_) return;
+  const size_t w = std::min(other.width_, width_ - x);
+  const size_t h = std::min(other.height_, height_ - y);
+  for (size_t row = 0; row < h; ++row) {
+    for (size_t column = 0; column < w; ++column) {
+      addPixel((y + row) * width_ + x + column, other, row * other.width_ + column);
+    }
+  }
 }
 
 void DrawingLightFrame::setPixel(size_t x, size_t y, const glm::vec3& light) {
@@ -242,4 +287,49 @@ DrawingLightFrame DrawingLightFrame::decode(const std::string& bytes, const std:
 
 DrawingLightFrame DrawingLightFrame::read(const std::string& filename) {
   return fromPixels(DrawingImageFile::readLight(filename), filename);
+}
+
+bool DrawingLightFrame::saveFilm(const std::string& filename) const {
+  DrawingFailureRecord::clear();
+  if (sums.empty()) return recordEmpty(filename);
+  return DrawingByteSink::guard(filename, [&] {
+    DrawingByteSink sink = DrawingByteSink::toFile(filename);
+    if (!sink.ok()) return false;
+    const bool written = DrawingLightFilm::encode(
+        width_, height_, sums.data(), counts.data(),
+        [&](const char* data, size_t size) { return sink.write(data, size); });
+    return sink.close() && written;
+  });
+}
+
+std::string DrawingLightFrame::encodeFilm() const {
+  std::string bytes;
+  if (sums.empty()) return bytes;
+  bytes.reserve(sums.size() * DrawingLightFilm::kPixelBytes + 256);
+  DrawingLightFilm::encode(width_, height_, sums.data(), counts.data(),
+                           [&](const char* data, size_t size) {
+                             bytes.append(data, size);
+                             return true;
+                           });
+  return bytes;
+}
+
+DrawingLightFrame DrawingLightFrame::decodeFilm(const std::string& bytes, const std::string& name) {
+  const DrawingLightFilm::Layout layout = DrawingLightFilm::layout(bytes, name);
+  DrawingLightFrame frame;
+  try {
+    frame.allocate(layout.width * layout.height);
+  } catch (const std::bad_alloc&) {
+    DrawingImageError::reject(name, "not enough memory to read the film",
+                              DrawingError::Code::outOfMemory);
+  }
+  DrawingLightFilm::decode(bytes.data() + layout.pixelsAt, frame.sums.size(), frame.sums.data(),
+                           frame.counts.data());
+  frame.width_ = layout.width;
+  frame.height_ = layout.height;
+  return frame;
+}
+
+DrawingLightFrame DrawingLightFrame::readFilm(const std::string& filename) {
+  return decodeFilm(DrawingFileBytes::read(filename), filename);
 }
