@@ -30,8 +30,15 @@ namespace {
 
 using Sum = DrawingLightFrame::Sum;
 
+uint64_t bitsOf(double v) {
+  uint64_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  return bits;
+}
+
 bool sameBits(const Sum& a, const Sum& b) {
-  return std::memcmp(&a, &b, sizeof a) == 0;
+  return bitsOf(a.red) == bitsOf(b.red) && bitsOf(a.green) == bitsOf(b.green) &&
+         bitsOf(a.blue) == bitsOf(b.blue) && bitsOf(a.weight) == bitsOf(b.weight);
 }
 
 // Whether two frames hold the same sums and counts, bit for bit; the first difference otherwise.

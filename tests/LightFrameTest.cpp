@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -982,6 +983,24 @@ TEST(LightFrame, SavesByExtension) {
   EXPECT_EQ(DrawingFrame::read((dir / "f.PNG").string()).pixelBuffer,
             (std::vector<uint32_t>{0xFFBC8000u, 0xFF000000u}));
   EXPECT_FALSE(frame.save((dir / "f.webp").string()));
+}
+
+// A save by extension with a mapping that states nothing fails as a save: false, badArgument,
+// no file (as it once ended the program from inside the save's no-throw guard).
+TEST(LightFrame, SavingWithAMappingThatStatesNothingFailsAsASave) {
+  TempDir dir;
+  DrawingLightFrame light(2, 2);
+  DrawingLightFrame::Resolve look;
+  look.display = DrawingLightFrame::DisplayCurve::gamma;
+  look.gamma = 0;
+  const std::string path = dir / "out.png";
+  EXPECT_FALSE(light.save(path, look));
+  ASSERT_TRUE(DrawingError::lastFailure().has_value());
+  EXPECT_EQ(DrawingError::lastFailure()->code(), DrawingError::Code::badArgument);
+  EXPECT_STREQ(DrawingError::lastFailure()->what(),
+               (path + ": a display gamma must be a number above 0, not 0").c_str());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_TRUE(light.save(path));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ g++ -std=c++20 -DEXPECT_CXX20 -o "$work/app-pkg-config" "$consumer/app.cpp" \
 expect_frame "$work/app-pkg-config" "pkg-config, compiled as C++20"
 
 # A library-only build (CTest's BUILD_TESTING=OFF, no examples) compiles the library and the
-# programs (voxelmain, imagediff) and nothing else; installed with absolute directories, its pkg-config file names them.
+# programs (voxelmain, imagediff, merge) and nothing else; installed with absolute directories, its pkg-config file names them.
 cmake -S "$source_dir" -B "$work/library" -DBUILD_TESTING=OFF -DDRAWING_BUILD_EXAMPLES=OFF \
   -DCMAKE_INSTALL_PREFIX="$work/absolute" -DCMAKE_INSTALL_LIBDIR="$work/absolute/lib64" \
   -DCMAKE_INSTALL_INCLUDEDIR="$work/absolute/headers" >/dev/null
@@ -67,8 +67,8 @@ cmake --build "$work/library" -j2 >/dev/null
 built=$(find "$work/library" -type f \( -name '*.a' -o -perm -u+x \) ! -path '*/CMakeFiles/*' \
   -printf '%f\n' | sort | tr '\n' ' ')
 # (and drawing::mpi where an MPI is installed: its compiler wrapper is the sign)
-expected="imagediff libdrawing.a voxelmain "
-command -v mpicxx >/dev/null && expected="imagediff libdrawing.a libdrawing_mpi.a voxelmain "
+expected="imagediff libdrawing.a merge voxelmain "
+command -v mpicxx >/dev/null && expected="imagediff libdrawing.a libdrawing_mpi.a merge voxelmain "
 [ "$built" = "$expected" ] || fail "a library-only build made: $built"
 cmake --install "$work/library" >/dev/null
 [ "$(pc "$work/absolute/lib64/pkgconfig" --variable=libdir drawing)" = "$work/absolute/lib64" ] ||

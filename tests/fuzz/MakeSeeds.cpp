@@ -43,7 +43,8 @@ int main(int argc, char* argv[]) {
   for (size_t i = 0; i < 18; ++i) {
     light.addSample(i % 9, i / 9, glm::vec3(float(i) / 4, i < 5 ? 1.0f : 0.0f, 3.0f));
   }
-  saved = saved && light.savePFM(dir + "/seed.pfm") && light.saveHDR(dir + "/seed.hdr");
+  saved = saved && light.savePFM(dir + "/seed.pfm") && light.saveHDR(dir + "/seed.hdr") &&
+          light.saveFilm(dir + "/seed.npy");
   std::ofstream(dir + "/seed-flat.hdr", std::ios::binary)
       << std::string("#?RGBE\nEXPOSURE=2\n\n+Y 1 +X 2\n\x80\x40\0\x81\0\0\0\0", 37);
   return saved ? 0 : 1;

@@ -1,6 +1,7 @@
-// libFuzzer target over the image readers (8-bit pictures, and PFM and Radiance HDR light): any
-// bytes either decode to a frame of the size the header announced or are refused with
-// DrawingImageError; nothing else may happen (a crash, a
+// libFuzzer target over the image readers (8-bit pictures, PFM and Radiance HDR light, and light
+// films): any bytes either decode to a frame of the size the header announced (a film's pixels
+// written again to the very bytes they were read from) or are refused with DrawingImageError;
+// nothing else may happen (a crash, a
 // sanitizer report, another exception, a hang, an allocation beyond the limit).
 
 #include <cstddef>
@@ -24,6 +25,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const DrawingLightFrame light = DrawingLightFrame::decode(bytes, "input");
     if (light.width() == 0 || light.height() == 0 ||
         light.samples(light.width() - 1, light.height() - 1) != 1) {
+      std::abort();
+    }
+  } catch (const DrawingImageError&) {
+  }
+  try {
+    const DrawingLightFrame film = DrawingLightFrame::decodeFilm(bytes, "input");
+    const size_t pixelBytes = film.width() * film.height() * 36;
+    const std::string again = film.encodeFilm();
+    if (pixelBytes == 0 || bytes.size() < pixelBytes || again.size() < pixelBytes ||
+        again.compare(again.size() - pixelBytes, pixelBytes, bytes, bytes.size() - pixelBytes,
+                      pixelBytes) != 0) {
       std::abort();
     }
   } catch (const DrawingImageError&) {

@@ -14,38 +14,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
-#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-// windows.h first.
-#include <shellapi.h>
-#endif
+#include "CommandLine.h"
 
 namespace {
-
-// The arguments as UTF-8, as the library reads file names. Windows hands a narrow main its
-// arguments in the ANSI code page, so they are taken from the wide command line there.
-std::vector<std::string> arguments(int argc, char* argv[]) {
-#ifdef _WIN32
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide != nullptr) {
-    std::vector<std::string> utf8;
-    for (int i = 0; i < count; ++i) utf8.push_back(std::filesystem::path(wide[i]).u8string());
-    LocalFree(wide);
-    return utf8;
-  }
-#endif
-  return std::vector<std::string>(argv, argv + argc);
-}
 
 [[noreturn]] void usage() {
   std::cerr << "usage: imagediff EXPECTED ACTUAL [--tolerance N] [--max-differing N] "
@@ -64,7 +39,7 @@ unsigned long long countArgument(const char* text) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  const std::vector<std::string> args = arguments(argc, argv);
+  const std::vector<std::string> args = drawingCommandArguments(argc, argv);
   std::string files[2];
   int fileCount = 0;
   unsigned long long tolerance = 0, maxDiffering = 0;

@@ -138,8 +138,8 @@ class DrawingLightFrame {
   bool savePFM(const std::string& filename) const;
   bool saveHDR(const std::string& filename) const;
   // By the file's extension, in any case: .pfm and .hdr keep the light; .png, .ppm, .bmp, .jpg
-  // and .jpeg get the picture resolved with `options`. Any other extension writes nothing and
-  // returns false.
+  // and .jpeg get the picture resolved with `options`. Any other extension, or options that
+  // state no mapping (as resolve refuses them), write nothing and return false.
   bool save(const std::string& filename, const Resolve& options) const;
   bool save(const std::string& filename) const { return save(filename, Resolve()); }
 

@@ -256,6 +256,14 @@ bool DrawingLightFrame::save(const std::string& filename, const Resolve& options
     });
   }
   if (sums.empty()) return recordEmpty(filename);
+  // A mapping that states nothing is this save's failure, not an exception out of it.
+  if (format->saveLight == nullptr) {
+    try {
+      DrawingLightMapping::check(options);
+    } catch (const DrawingUsageError& error) {
+      return DrawingFailureRecord::record(error.code(), filename, error.reason());
+    }
+  }
   return DrawingByteSink::guard(filename, [&] {
     return format->saveLight != nullptr ? format->saveLight(meansView(means()), filename)
                                         : resolve(options).save(filename);

@@ -367,6 +367,10 @@ void checkMapping(const DrawingLightFrame::Resolve& options) {
 
 }  // namespace
 
+void DrawingLightMapping::check(const DrawingLightFrame::Resolve& options) {
+  checkMapping(options);
+}
+
 void DrawingLightMapping::resolve(const Sum* sums, size_t count, uint32_t* pixels,
                                   const DrawingLightFrame::Resolve& options) {
   using ToneCurve = DrawingLightFrame::ToneCurve;

@@ -16,6 +16,8 @@ class DrawingLightMapping {
   // state no mapping, before anything is written.
   static void resolve(const DrawingLightFrame::Sum* sums, size_t count, uint32_t* pixels,
                       const DrawingLightFrame::Resolve& options);
+  // Throws DrawingUsageError (badArgument) for options that state no mapping.
+  static void check(const DrawingLightFrame::Resolve& options);
   // One value at a time, as DrawingLightFrame documents them.
   static float toneMap(float value, DrawingLightFrame::ToneCurve curve);
   static uint8_t encodeSrgb(float linear);
