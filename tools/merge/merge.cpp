@@ -53,12 +53,12 @@ int main(int argc, char* argv[]) {
   DrawingLightFrame::Resolve look;
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
-    const bool valued = i + 1 < args.size();
     if (arg.rfind("--", 0) != 0) {
       films.push_back(arg);
-    } else if (!valued) {
-      usage();
-    } else if (arg == "--out") {
+      continue;
+    }
+    if (i + 1 == args.size()) usage();  // every option takes a value
+    if (arg == "--out") {
       picture = args[++i];
     } else if (arg == "--film") {
       merged = args[++i];

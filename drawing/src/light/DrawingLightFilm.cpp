@@ -246,21 +246,23 @@ DrawingLightFilm::Layout DrawingLightFilm::layout(const std::string& bytes,
   if (header.kind != Value::Kind::dict) {
     DrawingImageError::reject(name, "a .npy header that is no dict");
   }
-  const Value* descr = nullptr;
-  const Value* fortran = nullptr;
-  const Value* shape = nullptr;
+  // descr, fortran_order and shape, each once and nothing else.
+  constexpr const char* kKeys[3] = {"descr", "fortran_order", "shape"};
+  const Value* found[3] = {nullptr, nullptr, nullptr};
   for (size_t i = 0; i < header.keys.size(); ++i) {
     const std::string& key = header.keys[i];
-    const Value** slot = key == "descr"           ? &descr
-                         : key == "fortran_order" ? &fortran
-                         : key == "shape"         ? &shape
-                                                  : nullptr;
-    if (slot == nullptr || *slot != nullptr) {
-      DrawingImageError::reject(
-          name, "a .npy header with the key '" + key + "'" + (slot == nullptr ? "" : " twice"));
+    size_t k = 0;
+    while (k < 3 && key != kKeys[k]) ++k;
+    if (k < 3 && found[k] == nullptr) {
+      found[k] = &header.items[i];
+      continue;
     }
-    *slot = &header.items[i];
+    DrawingImageError::reject(
+        name, "a .npy header with the key '" + key + "'" + (k == 3 ? "" : " twice"));
   }
+  const Value* descr = found[0];
+  const Value* fortran = found[1];
+  const Value* shape = found[2];
   if (descr == nullptr || fortran == nullptr || shape == nullptr) {
     DrawingImageError::reject(name, "a .npy header without descr, fortran_order and shape");
   }
