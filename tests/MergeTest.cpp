@@ -101,7 +101,7 @@ TEST(Merge, EndsWithTwoSayingWhy) {
        "merge: " + picture + ": a display gamma must be a number above 0, not 0\n"},
       {{a, "--out", dir / "out.gif"},
        "merge: " + std::string(dir / "out.gif") +
-           ": files ending \".gif\" are not written (.pfm, .hdr, .png, .ppm, .bmp, .jpg and .jpeg "
+           ": files ending \".gif\" are not written (.pfm, .hdr, .ppm, .png, .bmp, .jpg and .jpeg "
            "are)\n"},
       {{a, "--film", dir / "no" / "such.npy"},
        "merge: " + std::string(dir / "no" / "such.npy") +
