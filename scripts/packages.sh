@@ -22,7 +22,7 @@ ensure_packages() {
 }
 
 # What building the library and its examples needs.
-BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libglm-dev
+BUILD_PACKAGES=(cmake make g++ pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core fonts-spleen libglm-dev
   libspng-dev libjpeg-dev libdeflate-dev zlib1g-dev libgif-dev)
 # What running without a display needs: a virtual X server, and Mesa's EGL and software OpenGL,
 # which SDL's offscreen driver uses for the window's OpenGL flag.

@@ -1,5 +1,6 @@
-// Text on a frame through SDL_ttf and a Debian font: where it lands, how it blends, and how it
-// looks (a golden picture).
+// Text on a frame in the built-in fonts and through SDL_ttf: where it lands, how it blends, how it
+// looks (a golden picture), and the pixel font's whole pixels against FreeType's drawing of the
+// same font's outlines.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <tuple>
 
+#include "ChildProcess.h"
 #include "DrawingFrameComparison.h"
 #include "DrawingText.h"
 #include "DrawingTextError.h"
@@ -98,27 +101,36 @@ TEST(Text, BlendsOverWhatIsThereByCoverageTimesTheInksAlpha) {
 }
 
 TEST(Text, TextPastTheEdgesIsCutOff) {
-  DrawingText text;
-  DrawingFrame frame(30, 12);
-  for (const auto& [x, y] : {std::pair{-20, -8}, std::pair{25, 5}, std::pair{-1000, 2},
-                             std::pair{2, 1000}, std::pair{-2147483647, -2147483647}}) {
-    text.draw(frame, x, y, "Cut off", 20, 0xFFFFFFFF);
+  for (const DrawingText::Font font : {DrawingText::Font::sans, DrawingText::Font::pixel}) {
+    DrawingText text(font);
+    DrawingFrame frame(30, 12);
+    for (const auto& [x, y] :
+         {std::pair{-20, -8}, std::pair{25, 5}, std::pair{-1000, 2}, std::pair{2, 1000},
+          std::pair{-2147483647, -2147483647}, std::pair{2147483600, 2147483600}}) {
+      text.draw(frame, x, y, "Cut off", 20, 0xFFFFFFFF);
+    }
+    size_t inked = 0;
+    for (uint32_t pixel : frame.pixelBuffer) inked += pixel != 0;
+    EXPECT_GT(inked, 0u);
+    DrawingFrame empty;
+    text.draw(empty, 0, 0, "nothing", 12, 0xFFFFFFFF);
   }
-  size_t inked = 0;
-  for (uint32_t pixel : frame.pixelBuffer) inked += pixel != 0;
-  EXPECT_GT(inked, 0u);
-  DrawingFrame empty;
-  text.draw(empty, 0, 0, "nothing", 12, 0xFFFFFFFF);
 }
 
 // Text crossing any edge of a view inside a larger frame: inside the view, exactly the pixels the
 // text has when drawn whole; outside it, nothing touched (a column or row too many would show).
 TEST(Text, TextCrossingAViewsEdgesIsCutExactlyThere) {
-  DrawingText text;
   constexpr size_t kLeft = 50, kTop = 10, kWidth = 60, kHeight = 20;
-  for (const auto& [x, y] : {std::pair{40, 2}, std::pair{-15, 2}, std::pair{5, -9},
-                             std::pair{5, 12}, std::pair{-20, -10}, std::pair{35, 10}}) {
+  for (const auto& [font, x, y] :
+       {std::tuple{DrawingText::Font::sans, 40, 2}, std::tuple{DrawingText::Font::sans, -15, 2},
+        std::tuple{DrawingText::Font::sans, 5, -9}, std::tuple{DrawingText::Font::sans, 5, 12},
+        std::tuple{DrawingText::Font::sans, -20, -10}, std::tuple{DrawingText::Font::sans, 35, 10},
+        std::tuple{DrawingText::Font::pixel, 40, 2}, std::tuple{DrawingText::Font::pixel, -15, 2},
+        std::tuple{DrawingText::Font::pixel, 5, -9}, std::tuple{DrawingText::Font::pixel, 5, 12},
+        std::tuple{DrawingText::Font::pixel, -21, -10},
+        std::tuple{DrawingText::Font::pixel, 35, 10}}) {
     SCOPED_TRACE(::testing::Message() << "at " << x << "," << y);
+    DrawingText text(font);
     DrawingFrame whole(200, 60);
     text.draw(whole, static_cast<int>(kLeft) + x, static_cast<int>(kTop) + y, "Edge", 20,
               0xFFFFFFFF);
@@ -153,6 +165,137 @@ TEST(Text, AFontThatCannotBeOpenedIsAnError) {
   }
   DrawingText stillWorks;  // a failed font leaves SDL_ttf usable
   EXPECT_GT(stillWorks.measure("ok", 12).width, 0);
+}
+
+// The built-in DejaVu Sans is the font Debian's fonts-dejavu-core installs, byte for byte: text
+// drawn in it equals text drawn from that file.
+TEST(Text, TheBuiltInSansIsDebiansDejaVuSans) {
+  const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+  DrawingText builtIn, fromFile(file);
+  DrawingFrame a(300, 40), b(300, 40);
+  builtIn.draw(a, 3, 5, "Ångström ✓ 16.7 ms", 21, 0xFFFFFFFF);
+  fromFile.draw(b, 3, 5, "Ångström ✓ 16.7 ms", 21, 0xFFFFFFFF);
+  EXPECT_EQ(a.pixelBuffer, b.pixelBuffer);
+}
+
+// The fonts' bytes are linked into a program that draws text, and into no other.
+TEST(Text, OnlyAProgramThatDrawsTextCarriesTheFonts) {
+  SKIP_WITHOUT_LINUX_TOOLS();
+  for (const auto& [program, drawsText] :
+       {std::pair{std::filesystem::read_symlink("/proc/self/exe").string(), true},
+        std::pair{std::string(TEXTLESS_PROGRAM), false}}) {
+    SCOPED_TRACE(program);
+    const ChildResult symbols = runChild({"nm", "-C", program});
+    ASSERT_EQ(symbols.exitStatus, 0) << symbols.err;
+    for (const char* font : {"DrawingBuiltInFonts::sans(", "DrawingBuiltInFonts::pixel("}) {
+      EXPECT_EQ(symbols.out.find(font) != std::string::npos, drawsText) << font;
+    }
+  }
+}
+
+// Spleen's fonts-spleen package also holds each size as outlines on its pixel grid: FreeType
+// draws those to exactly the built-in pixel font's pixels, box and all; and twice the tallest
+// size is each of its pixels doubled.
+TEST(Text, ThePixelFontIsSpleensGlyphsInWholePixels) {
+  std::string ascii;
+  for (char c = ' '; c <= '~'; ++c) ascii += c;
+  const std::string lines[] = {ascii.substr(0, 40), ascii.substr(40, 40), ascii.substr(80),
+                               "¡£§«°±µ»¿ÄÅÆÇÉÑÖ×ØÜßàäåæçéñö÷øüÿ€"};
+  const struct {
+    int size;
+    const char* outlines;
+  } cases[] = {{16, "spleen-8x16.otf"}, {32, "spleen-16x32.otf"}};
+  DrawingText pixel(DrawingText::Font::pixel);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string file = std::string("/usr/share/fonts/opentype/spleen/") + c.outlines;
+    if (!std::filesystem::exists(file)) GTEST_SKIP() << file << " is not installed";
+    DrawingText outlines(file);
+    for (const std::string& part : lines) {
+      DrawingFrame expected(1400, 70), drawn(1400, 70);
+      const DrawingText::Box expectedBox = outlines.draw(expected, 2, 1, part, c.size, 0xFFFFFFFF);
+      const DrawingText::Box box = pixel.draw(drawn, 2, 1, part, c.size, 0xFFFFFFFF);
+      EXPECT_EQ(box.width, expectedBox.width);
+      EXPECT_EQ(box.height, expectedBox.height);
+      size_t differing = 0;
+      for (size_t i = 0; i < drawn.pixelBuffer.size(); ++i) {
+        differing += drawn.pixelBuffer[i] != expected.pixelBuffer[i];
+      }
+      EXPECT_EQ(differing, 0u) << part;
+      if (c.size != 32) continue;
+      DrawingFrame doubled(2800, 140);
+      EXPECT_EQ(pixel.draw(doubled, 4, 2, part, 2 * c.size, 0xFFFFFFFF).height, 2 * box.height);
+      for (size_t y = 0; y < doubled.height; ++y) {
+        for (size_t x = 0; x < doubled.width; ++x) {
+          ASSERT_EQ(doubled.getPixelColour(x, y), drawn.getPixelColour(x / 2, y / 2))
+              << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// Every size draws glyph pixels as whole blocks of the ink over what is there and changes nothing
+// else: the tallest of the five sizes that fits, as many times as it fits, and a character the
+// font lacks (or a malformed byte) one glyph wide.
+TEST(Text, ThePixelFontsSizesAreWholeBlocksOfInk) {
+  // The size asked for, the glyphs' width and height it draws, and the scale of their pixels.
+  const struct {
+    int size, glyphWidth, height, scale;
+  } cases[] = {{1, 5, 8, 1},    {7, 5, 8, 1},    {8, 5, 8, 1},    {11, 5, 8, 1},
+               {12, 6, 12, 1},  {15, 6, 12, 1},  {16, 8, 16, 1},  {23, 8, 16, 1},
+               {24, 12, 24, 1}, {31, 12, 24, 1}, {32, 16, 32, 1}, {47, 25, 40, 5},
+               {48, 24, 48, 2}, {63, 30, 60, 5}, {64, 32, 64, 2}, {100, 48, 96, 3}};
+  DrawingText text(DrawingText::Font::pixel);
+  EXPECT_EQ(text.measure("x", 0).width, 0);
+  EXPECT_EQ(text.measure("x", -3).height, 0);
+  std::mt19937 random(5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string utf8 = "Ag ✓\xFF!";  // ✓ is not in the font
+    const DrawingText::Box box = text.measure(utf8, c.size);
+    EXPECT_EQ(box.width, 6 * c.glyphWidth);
+    EXPECT_EQ(box.height, c.height);
+    DrawingFrame mask(300, 100), background(300, 100);
+    for (uint32_t& pixel : background.pixelBuffer) pixel = 0xFF000000u | (random() & 0xFFFFFF);
+    text.draw(mask, 1, 2, utf8, c.size, 0xFFFFFFFF);
+    for (const uint32_t ink : {0xFF20C0F0u, 0x8020C0F0u, 0x0020C0F0u}) {
+      DrawingFrame drawn = background;
+      EXPECT_EQ(text.draw(drawn, 1, 2, utf8, c.size, ink).width, box.width);
+      for (size_t i = 0; i < drawn.pixelBuffer.size(); ++i) {
+        const uint32_t under = background.pixelBuffer[i];
+        if (mask.pixelBuffer[i] == 0 || ink >> 24 == 0) {
+          ASSERT_EQ(drawn.pixelBuffer[i], under) << i;
+          continue;
+        }
+        ASSERT_EQ(mask.pixelBuffer[i], 0xFFFFFFFFu) << "ink or nothing, at " << i;
+        const double a = (ink >> 24) / 255.0;
+        for (int shift = 0; shift < 24; shift += 8) {
+          ASSERT_NEAR(double(drawn.pixelBuffer[i] >> shift & 0xFF),
+                      (ink >> shift & 0xFF) * a + (under >> shift & 0xFF) * (1 - a), 0.51)
+              << i;
+        }
+      }
+    }
+    // The ink lies in the box, and the glyphs' pixels are blocks of the size's scale.
+    size_t inked = 0;
+    for (size_t y = 0; y < mask.height; ++y) {
+      for (size_t x = 0; x < mask.width; ++x) {
+        const uint32_t pixel = mask.getPixelColour(x, y);
+        if (x >= 1 && y >= 2) {
+          const size_t blockX = 1 + (x - 1) / c.scale * c.scale;
+          const size_t blockY = 2 + (y - 2) / c.scale * c.scale;
+          ASSERT_EQ(pixel, mask.getPixelColour(blockX, blockY)) << x << "," << y;
+        }
+        if (pixel == 0) continue;
+        ++inked;
+        ASSERT_TRUE(x >= 1 && x < 1 + size_t(box.width) && y >= 2 && y < 2 + size_t(box.height))
+            << x << "," << y;
+      }
+    }
+    EXPECT_GT(inked, size_t(4 * c.height));
+  }
 }
 
 // One line of text at two sizes over a gradient, against the picture kept in tests/golden (a

@@ -1,21 +1,35 @@
 #pragma once
 
-// Text on a frame: one line of UTF-8 in a TrueType font (through SDL_ttf), antialiased and
-// blended over the pixels already there, at a pixel position, a size in pixels and a colour.
-// measure gives the box a string will take before it is drawn. By default the font is DejaVu
-// Sans from Debian's fonts-dejavu-core. A DrawingText is used from one thread at a time.
+// Text on a frame: one line of UTF-8 blended over the pixels already there, at a pixel position,
+// a size in pixels and a colour, in a font built into the library or a TrueType or OpenType font
+// file (through SDL_ttf). measure gives the box a string will take before it is drawn. A
+// DrawingText is used from one thread at a time.
 
 #include <SDL_ttf.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "DrawingPixelView.h"
 
+class DrawingPixelFont;
+
 class DrawingText {
  public:
-  static constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  // The fonts built into the library (no file is read for them):
+  enum class Font {
+    // DejaVu Sans, antialiased at any size.
+    sans,
+    // Spleen, a bitmap font drawn in whole pixels of the ink's colour and nothing between, for
+    // small text that stays crisp when the frame is shown scaled by a whole number. Its glyphs
+    // are 8, 12, 16, 24 and 32 pixels tall (5, 6, 8, 12 and 16 wide); a size draws the tallest
+    // line that one of these, each pixel a block of whole frame pixels, makes within it, with
+    // the tallest glyphs that make it: 11 draws the 8-pixel glyphs as they are, 48 the 24-pixel
+    // ones doubled, 44 the 8-pixel ones five times (40 pixels); below 8, the 8-pixel ones.
+    pixel,
+  };
 
   // The box a line of text takes: its advance width and the font's line height, in pixels.
   struct Box {
@@ -23,9 +37,11 @@ class DrawingText {
     int height = 0;
   };
 
+  // Text in a built-in font; DejaVu Sans by default.
+  explicit DrawingText(Font font = Font::sans);
   // Opens the font file (TrueType or OpenType). Throws DrawingTextError naming the file and the
   // reason when it cannot.
-  explicit DrawingText(const std::string& fontFile = kDefaultFont);
+  explicit DrawingText(const std::string& fontFile);
   ~DrawingText();
   DrawingText(const DrawingText&) = delete;
   DrawingText& operator=(const DrawingText&) = delete;
@@ -43,8 +59,10 @@ class DrawingText {
 
  private:
   std::string fontFile_;
-  TTF_Font* font_ = nullptr;
+  TTF_Font* font_ = nullptr;  // or, for the pixel font:
+  std::unique_ptr<DrawingPixelFont> pixelFont_;
   int size_ = 0;
 
+  void open(SDL_RWops* file);
   bool useSize(int size);
 };

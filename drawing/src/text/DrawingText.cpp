@@ -1,14 +1,18 @@
-// Opening fonts, measuring and drawing text through SDL_ttf, blended onto a view.
+// Opening fonts, measuring and drawing text through SDL_ttf (or the pixel font), blended onto a
+// view.
 
 #include "DrawingText.h"
-
-#include "DrawingBlend.h"
 
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <climits>
 #include <memory>
+#include <vector>
 
+#include "DrawingBlend.h"
+#include "DrawingBuiltInFonts.h"
+#include "DrawingPixelFont.h"
 #include "DrawingTextError.h"
 
 namespace {
@@ -21,10 +25,34 @@ struct SurfaceFree {
 
 }  // namespace
 
+DrawingText::DrawingText(Font font) {
+  if (font == Font::pixel) {
+    std::vector<DrawingFontBytes> sizes;
+    for (size_t i = 0; DrawingBuiltInFonts::pixel(i).data != nullptr; ++i) {
+      sizes.push_back(DrawingBuiltInFonts::pixel(i));
+    }
+    fontFile_ = "Spleen (built in)";
+    pixelFont_ = std::make_unique<DrawingPixelFont>(fontFile_, sizes);
+    return;
+  }
+  fontFile_ = "DejaVu Sans (built in)";
+  const DrawingFontBytes sans = DrawingBuiltInFonts::sans(0);
+  // SDL reads the bytes where they lie, for as long as the font is open.
+  open(SDL_RWFromConstMem(sans.data, static_cast<int>(std::min<size_t>(sans.size, INT_MAX))));
+}
+
 DrawingText::DrawingText(const std::string& fontFile) : fontFile_(fontFile) {
+  open(nullptr);
+}
+
+void DrawingText::open(SDL_RWops* file) {
   // SDL_ttf counts its users: each DrawingText starts it and ends its own use of it.
-  if (TTF_Init() != 0) throw DrawingTextError(fontFile_, TTF_GetError());
-  font_ = TTF_OpenFont(fontFile_.c_str(), kOpeningSize);
+  if (TTF_Init() != 0) {
+    if (file != nullptr) SDL_RWclose(file);
+    throw DrawingTextError(fontFile_, TTF_GetError());
+  }
+  font_ = file != nullptr ? TTF_OpenFontRW(file, 1, kOpeningSize)
+                          : TTF_OpenFont(fontFile_.c_str(), kOpeningSize);
   if (font_ == nullptr) {
     const std::string reason = TTF_GetError();
     TTF_Quit();
@@ -34,6 +62,7 @@ DrawingText::DrawingText(const std::string& fontFile) : fontFile_(fontFile) {
 }
 
 DrawingText::~DrawingText() {
+  if (font_ == nullptr) return;
   TTF_CloseFont(font_);
   TTF_Quit();
 }
@@ -50,6 +79,10 @@ bool DrawingText::useSize(int size) {
 }
 
 DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
+  if (pixelFont_) {
+    const DrawingPixelFont::Box box = pixelFont_->measure(utf8, size);
+    return {box.width, box.height};
+  }
   Box box;
   if (!useSize(size)) return box;
   if (TTF_SizeUTF8(font_, utf8.c_str(), &box.width, &box.height) != 0) return Box();
@@ -58,6 +91,10 @@ DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
 
 DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
                                    const std::string& utf8, int size, uint32_t colour) {
+  if (pixelFont_) {
+    const DrawingPixelFont::Box box = pixelFont_->draw(target, x, y, utf8, size, colour);
+    return {box.width, box.height};
+  }
   const Box box = measure(utf8, size);
   const uint32_t inkAlpha = colour >> 24;
   if (box.width == 0 || utf8.empty() || target.empty() || inkAlpha == 0) return box;
