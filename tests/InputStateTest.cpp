@@ -8,6 +8,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -121,6 +123,89 @@ TEST_F(InputState, KeysPressedAndReleasedBetweenTwoFramesAreAllSeen) {
   EXPECT_FALSE(input->keyReleased(SDLK_c));
   EXPECT_FALSE(input->scancodeReleased(SDL_SCANCODE_C));
   EXPECT_FALSE(input->keyReleased(SDLK_LSHIFT));
+}
+
+// The frame's events are those a plain SDL event loop would read from SDL_PollEvent, byte for
+// byte and in order (SDL's queue looked at just before the update, as SDL_PollEvent would take
+// it): a key pressed and released within the frame, another held until it repeats, text, a
+// move, a click, a wheel step and a press and release of another button.
+TEST_F(InputState, TheFramesEventsAreWhatAnSdlLoopReadsInOrder) {
+  mouseAtStart();
+  send({"xdotool", "key", "a", "keydown", "b", "sleep", "1.5", "keyup", "b", "type", "Hi"});
+  send({"xdotool", "mousemove", "--window", windowId, "30", "33", "click", "1", "click", "4",
+        "mousedown", "3", "mouseup", "3"});
+  if (!waitUntilQueued([](const SDL_Event& e) {
+        return e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_RIGHT;
+      })) {
+    FAIL() << "the input never arrived";
+  }
+  std::vector<SDL_Event> queued(4096);
+  SDL_PumpEvents();
+  queued.resize(size_t(std::max(0, SDL_PeepEvents(queued.data(), int(queued.size()), SDL_PEEKEVENT,
+                                                  SDL_FIRSTEVENT, SDL_LASTEVENT))));
+  input->update();
+  std::vector<SDL_Event> expected;
+  for (const SDL_Event& e : queued) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_TEXTINPUT ||
+        e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP ||
+        e.type == SDL_MOUSEWHEEL) {
+      expected.push_back(e);
+    }
+  }
+  const std::vector<SDL_Event>& events = input->events();
+  ASSERT_EQ(events.size(), expected.size());
+  for (size_t i = 0; i < events.size(); ++i) {
+    EXPECT_EQ(std::memcmp(&events[i], &expected[i], sizeof(SDL_Event)), 0)
+        << "event " << i << " of type " << std::hex << events[i].type;
+  }
+  // What the loop's handlers would see, in order, each run of repeats (a key-down and its text)
+  // and of moves told once.
+  std::vector<std::string> seen;
+  bool repeating = false;
+  for (const SDL_Event& e : events) {
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+      const std::string line = std::string(e.type == SDL_KEYDOWN ? "down " : "up ") +
+                               SDL_GetKeyName(e.key.keysym.sym) + (e.key.repeat ? " again" : "");
+      repeating = seen.size() >= 2 && seen[seen.size() - 2] == line;
+      if (!repeating) seen.push_back(line);
+    } else if (e.type == SDL_TEXTINPUT) {
+      if (!repeating) seen.push_back(std::string("text ") + e.text.text);
+    } else if (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP) {
+      seen.push_back((e.type == SDL_MOUSEBUTTONDOWN ? "press " : "release ") +
+                     std::to_string(e.button.button) + " at " + std::to_string(e.button.x) + "," +
+                     std::to_string(e.button.y));
+    } else if (e.type == SDL_MOUSEWHEEL) {
+      seen.push_back("wheel " + std::to_string(e.wheel.y));
+    } else if (seen.empty() || seen.back() != "move") {
+      seen.push_back("move");
+    }
+  }
+  // xdotool types H as Shift down, H down, Shift up, H up.
+  const std::vector<std::string> wanted = {"down A",
+                                           "text a",
+                                           "up A",
+                                           "down B",
+                                           "text b",
+                                           "down B again",
+                                           "text b",
+                                           "up B",
+                                           "down Left Shift",
+                                           "down H",
+                                           "text H",
+                                           "up Left Shift",
+                                           "up H",
+                                           "down I",
+                                           "text i",
+                                           "up I",
+                                           "move",
+                                           "press 1 at 10,11",
+                                           "release 1 at 10,11",
+                                           "wheel 1",
+                                           "press 3 at 10,11",
+                                           "release 3 at 10,11"};
+  EXPECT_EQ(seen, wanted);
+  input->update();
+  EXPECT_TRUE(input->events().empty()) << "the next frame starts empty";
 }
 
 TEST_F(InputState, TextArrivesAsTyped) {

@@ -3,7 +3,8 @@
 // Input for a game loop: once a frame, update() drains every pending SDL event in order and keeps
 // what the frame needs: keys held, pressed and released this frame (by key code and by scancode;
 // a press and release within one frame counts as both), auto-repeats apart, modifiers, the mouse
-// in frame pixels with its motion, buttons and wheel, the text typed, focus and resizes.
+// in frame pixels with its motion, buttons and wheel, the text typed, focus and resizes, and the
+// input events themselves in the order they came, for a ported event loop to replay.
 // A close request or the quit key (Escape unless changed) anywhere in the frame's events ends
 // the process as the window's own quit does ("Exiting", status 0), or, when the program asks to
 // be told, sets quitRequested() for that frame instead.
@@ -93,6 +94,13 @@ class DrawingInputState {
   // The text typed this frame, UTF-8, as the keyboard layout and input method composed it.
   const std::string& text() const { return text_; }
 
+  // The frame's input events in the order they came, each exactly as an SDL event loop reads it
+  // from SDL_PollEvent: key-downs (a repeat with key.repeat set), key-ups, text, mouse buttons,
+  // motion and wheel (positions in frame pixels, as above). A ported loop's handlers run over
+  // these as they ran over its poll: a press and a release within one frame are both here, in
+  // order. The window events and quit requests are left to the calls above.
+  const std::vector<SDL_Event>& events() const { return events_; }
+
   bool focusGained() const { return focusGained_; }
   bool focusLost() const { return focusLost_; }
   bool hasFocus() const { return hasFocus_; }
@@ -134,6 +142,7 @@ class DrawingInputState {
   MouseStep pathStart_;  // the previous frame's last step: where this frame's path begins
   SDL_Point pressedAt_[kButtons] = {}, releasedAt_[kButtons] = {};
   std::string text_;
+  std::vector<SDL_Event> events_;
   bool focusGained_ = false, focusLost_ = false, hasFocus_ = false, resized_ = false;
   bool reportQuit_ = false, quitRequested_ = false, closeRequested_ = false;
   SDL_Keycode quitKey_ = SDLK_ESCAPE;

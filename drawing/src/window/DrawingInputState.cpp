@@ -55,6 +55,7 @@ void DrawingInputState::update() {
   motionX_ = motionY_ = 0;
   wheelX_ = wheelY_ = 0;
   text_.clear();
+  events_.clear();
   focusGained_ = focusLost_ = resized_ = quitRequested_ = closeRequested_ = false;
 
   for (const SDL_Event& event : DrawingEventRouter::take(this)) take(event);
@@ -69,6 +70,19 @@ void DrawingInputState::update() {
 }
 
 void DrawingInputState::take(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+      events_.push_back(event);
+      break;
+    default:
+      break;
+  }
   switch (event.type) {
     case SDL_QUIT:
       quitRequested_ = true;
