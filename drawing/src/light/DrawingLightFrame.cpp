@@ -298,7 +298,7 @@ DrawingLightFrame DrawingLightFrame::read(const std::string& filename) {
 }
 
 bool DrawingLightFrame::saveFilm(const std::string& filename) const {
-  DrawingFailureRecord::clear();
+  const DrawingFailureRecord::Scope scope;
   if (sums.empty()) return recordEmpty(filename);
   return DrawingByteSink::guard(filename, [&] {
     DrawingByteSink sink = DrawingByteSink::toFile(filename);
@@ -339,5 +339,15 @@ DrawingLightFrame DrawingLightFrame::decodeFilm(const std::string& bytes, const 
 }
 
 DrawingLightFrame DrawingLightFrame::readFilm(const std::string& filename) {
-  return decodeFilm(DrawingFileBytes::read(filename), filename);
+  std::string bytes;
+  try {
+    bytes = DrawingFileBytes::read(filename);
+  } catch (const DrawingError& error) {
+    // The file reader's own (the base error) becomes the film reader's documented kind.
+    throw DrawingImageError(error.file(), error.reason(), error.code());
+  } catch (const std::bad_alloc&) {
+    DrawingImageError::reject(filename, "not enough memory to read the film",
+                              DrawingError::Code::outOfMemory);
+  }
+  return decodeFilm(bytes, filename);
 }
