@@ -1,8 +1,8 @@
-// Two windows at once on a real X display (a virtual X server with a window manager): each
-// shows its own frame at its own scale, each input state sees its own window's keys, mouse and
-// close button, and closing one is that window's close request, not the end of the program (a
-// test process that ended there would fail). Input is sent by xdotool as a user's devices send
-// it; each check waits for the last of the input it sent to be queued.
+// The event router with two windows at once on a real X display (a virtual X server with a
+// window manager): each window shows its own frame at its own scale, each input state sees its
+// own window's keys, mouse and close button, and closing one is that window's close request, not
+// the end of the program (a test process that ended there would fail). Input is sent by xdotool
+// as a user's devices send it; each check waits for the last of the input it sent to be queued.
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,7 @@ bool shows(const std::vector<DrawingWindow*>& shown, const std::string& id, uint
   return false;
 }
 
-TEST(TwoWindows, EachShowsItsOwnFrameAndSeesItsOwnInput) {
+TEST(EventRouter, EachOfTwoWindowsShowsItsOwnFrameAndSeesItsOwnInput) {
   DrawingWindow picture(64, 48, false);
   DrawingScaledWindow normals(32, 24, 3);
   picture.setTitle("picture");
@@ -146,7 +146,7 @@ TEST(TwoWindows, EachShowsItsOwnFrameAndSeesItsOwnInput) {
 // A program with one input state keeps the window's rule whatever other windows it has: a close
 // of its window is a quit (with reportQuit, reported; without, the end of the process). SDL
 // itself sends no quit here, since another window is still open.
-TEST(TwoWindows, OneInputStateQuitsOnItsWindowsClose) {
+TEST(EventRouter, OneInputStateAmongTwoWindowsQuitsOnItsWindowsClose) {
   DrawingWindow picture(64, 48, false), other(32, 24, false);
   SDL_SetWindowPosition(picture.window, 100, 300);
   SDL_SetWindowPosition(other.window, 400, 300);

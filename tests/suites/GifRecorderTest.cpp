@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -295,54 +294,6 @@ TEST(GifRecorder, ManyColoursStayWithinTheQuantisersError) {
         EXPECT_EQ(byFfmpeg[i].pixels, decoded.frames[i].pixels) << "ffmpeg, frame " << i;
       }
     }
-  }
-}
-
-TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
-  std::mt19937 random(7);
-  std::vector<uint32_t> pixels(64 * 64);
-  for (uint32_t& p : pixels) p = random() & 0xFFFFFF;
-  DrawingPaletteQuantiser quantiser;
-  const DrawingPaletteQuantiser::Region region{pixels.data(), 64, 64, 64};
-  for (const int colours : {2, 16, 256, 1000}) {
-    const std::vector<uint32_t> palette = quantiser.choosePalette(region, colours);
-    EXPECT_EQ(palette.size(), size_t(std::min(colours, 256))) << "a palette has 256 at the most";
-    std::vector<uint8_t> indices;
-    quantiser.map(region, palette, Dither::none, indices);
-    ASSERT_EQ(indices.size(), pixels.size());
-    // Each pixel's colour is the palette's nearest to the centre of its 8-level cell.
-    for (size_t i = 0; i < pixels.size(); i += 37) {
-      ASSERT_LT(indices[i], palette.size());
-      const auto distance = [&](uint32_t colour) {
-        int sum = 0;
-        for (int shift = 0; shift <= 16; shift += 8) {
-          const int centre = static_cast<int>(pixels[i] >> shift & 0xF8) | 4;
-          const int d = static_cast<int>(colour >> shift & 0xFF) - centre;
-          sum += d * d;
-        }
-        return sum;
-      };
-      const int chosen = distance(palette[indices[i]]);
-      for (const uint32_t colour : palette) EXPECT_LE(chosen, distance(colour));
-    }
-  }
-  // The median cut, exactly: four colours at the corners of a red-green square, two wanted. The
-  // box's red and green sides are equally long, and the first (red) is cut: black with green
-  // against red with yellow, each pair's mean.
-  const std::vector<uint32_t> square = {0x000000, 0xFF0000, 0x00FF00, 0xFFFF00};
-  const DrawingPaletteQuantiser::Region squareRegion{square.data(), 2, 2, 2};
-  EXPECT_EQ(quantiser.choosePalette(squareRegion, 2), (std::vector<uint32_t>{0x008000, 0xFF8000}));
-  // A region of few colours keeps them, each mapped to itself, dithered or not.
-  std::vector<uint32_t> few(30 * 10);
-  for (size_t i = 0; i < few.size(); ++i)
-    few[i] = 0xFF000000u | static_cast<uint32_t>(i % 7 * 0x123457);
-  const DrawingPaletteQuantiser::Region fewRegion{few.data(), 30, 10, 30};
-  const std::vector<uint32_t> exact = quantiser.choosePalette(fewRegion);
-  EXPECT_EQ(exact.size(), 7u);
-  for (const Dither dither : {Dither::none, Dither::ordered, Dither::diffusion}) {
-    std::vector<uint8_t> indices;
-    quantiser.map(fewRegion, exact, dither, indices);
-    for (size_t i = 0; i < few.size(); ++i) ASSERT_EQ(exact[indices[i]], few[i] & 0xFFFFFF) << i;
   }
 }
 

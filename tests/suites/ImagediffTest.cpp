@@ -13,7 +13,9 @@
 
 namespace {
 
-TEST_F(ImageFiles, ImagediffEndsWithZeroOneOrTwo) {
+class Imagediff : public ImageFiles {};
+
+TEST_F(Imagediff, EndsWithZeroOneOrTwo) {
   DrawingFrame expected(8, 8);
   for (uint32_t& pixel : expected.pixelBuffer) pixel = 0xFF204060;
   DrawingFrame actual = expected;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Leak check of a long run under valgrind memcheck: a short run (100 frames, 5 + 5 saves) and a
 # long one (1000 frames, 50 + 50 saves). Both must lose nothing outside the suppressed one-time
-# display setup (tests/valgrind.supp), and what is suppressed must not grow with the run.
+# display setup (tests/harnesses/valgrind.supp), and what is suppressed must not grow with the run.
 # Usage: soak.sh SOAK_PROGRAM SUPPRESSIONS
 set -euo pipefail
 program=$1

@@ -1,19 +1,16 @@
 // The frame clock: the period it keeps for every kind of rate, and the schedule of ticks. Timing
-// is checked only from below (a sleep never ends early), so a busy machine cannot fail it. And
-// the frame loop's order of frames.
+// is checked only from below (a sleep never ends early), so a busy machine cannot fail it.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "DrawingFrameClock.h"
-#include "DrawingFrameLoop.h"
 
 namespace {
 
@@ -133,18 +130,3 @@ TEST(FrameClock, WithoutARateNeverWaits) {
 }
 
 }  // namespace
-
-// The frame loop on the desktop: the frame function once a frame, in order, until the program
-// ends from inside it (as Escape ends it through the window); run never returns.
-TEST(FrameLoop, CallsTheFrameFunctionUntilTheProgramEnds) {
-  EXPECT_EXIT(
-      {
-        int frames = 0;
-        DrawingFrameLoop::run([&frames] {
-          std::cerr << "frame " << ++frames << std::endl;
-          // _Exit: the suite counts an exit() inside a test as a failure of the run
-          if (frames == 3) std::_Exit(0);
-        });
-      },
-      ::testing::ExitedWithCode(0), "^frame 1\nframe 2\nframe 3\n$");
-}
