@@ -1,10 +1,10 @@
 #pragma once
 
-// Records frames into an animated GIF file, encoding on a worker thread so that the frame loop
-// is held up only by copying its frame. Each frame is shown for the time that really passed
-// until the next one, in hundredths of a second (GIF's unit); a frame that comes less than 2 cs
-// after the one before replaces it, since players show shorter delays as 10 cs. A frame equal to
-// the one before only lengthens it, and a frame is stored as the rectangle that changed.
+// Records frames into an animated GIF file, encoding on a worker thread (DrawingWorkQueue) so
+// that the frame loop is held up only by copying its frame. Each frame is shown for the time that
+// really passed until the next one, in hundredths of a second (GIF's unit); a frame that comes less
+// than 2 cs after the one before replaces it, since players show shorter delays as 10 cs. A frame
+// equal to the one before only lengthens it, and a frame is stored as the rectangle that changed.
 // Colours: frames with at most 256 colours are exact; others go through DrawingPaletteQuantiser
 // (median cut, ordered dithering by default), with a palette of each frame's own or the first
 // frame's palette shared by all.
@@ -12,25 +12,14 @@
 // through exit() (the window's quit path) while recording. Failures return false and leave the
 // reason in failure(); nothing throws.
 
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <cstdint>
-#include <deque>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "DrawingError.h"
 #include "DrawingPaletteQuantiser.h"
 #include "DrawingPixelView.h"
-
-struct GifFileType;
-
-class DrawingByteSink;
 
 class DrawingGifRecorder {
  public:
@@ -59,7 +48,7 @@ class DrawingGifRecorder {
   // before it (1/10 s when it is the only one). False when any of it could not be written.
   bool finish();
 
-  bool recording() const { return worker_.joinable(); }
+  bool recording() const;
   // Why recording failed, as a DrawingError with its code (cannotWrite, outOfMemory,
   // badArgument, sizeMismatch); nothing while recording has not failed.
   std::optional<DrawingError> failure() const;
@@ -67,33 +56,6 @@ class DrawingGifRecorder {
   std::string error() const;
 
  private:
-  struct Frame {
-    std::vector<uint32_t> pixels;
-    double seconds = 0;
-  };
-  void work();
-  bool encode(const Frame& frame, int delay);
-  bool fail(DrawingError::Code code, const std::string& reason);
-  bool writeHeader(const std::vector<uint32_t>* globalPalette);
-
-  std::string path_;
-  size_t width_ = 0, height_ = 0;
-  Options options_;
-  std::chrono::steady_clock::time_point started_;
-  std::thread worker_;
-  mutable std::mutex mutex_;
-  std::condition_variable work_, roomLeft_;
-  std::deque<Frame> queue_;
-  bool stopping_ = false, failed_ = false;
-  std::optional<DrawingError> failure_;
-
-  // The worker's own.
-  std::unique_ptr<DrawingByteSink> file_;
-  GifFileType* gif_ = nullptr;
-  DrawingPaletteQuantiser quantiser_;
-  std::vector<uint32_t> shared_;  // the shared palette, once chosen
-  std::vector<uint32_t> canvas_;  // the pixels the file shows so far
-  bool anyEncoded_ = false;
-  int lastDelay_ = 10;
-  std::vector<uint8_t> indices_;
+  struct State;
+  std::unique_ptr<State> state_;
 };
