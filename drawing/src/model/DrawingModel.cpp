@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "DrawingFileText.h"
-#include "DrawingHugePages.h"
 #include "DrawingModelTriangles.h"
+#include "DrawingObjGeometry.h"
 #include "DrawingObjLaterPart.h"
 #include "DrawingObjLines.h"
 #include "DrawingObjReader.h"
@@ -43,17 +43,13 @@ DrawingModel DrawingModel::loadText(const std::string& objText, const std::strin
 DrawingModel DrawingModel::read(std::string_view text, const std::string& objPath,
                                 const Options& options, const FileSource* files) {
   DrawingModel model;
-  // Room for the triangles of files whose faces take about half the text (a face line is seldom
-  // shorter than 32 bytes when it has texture points or normals), without regrowing (and moving)
-  // the lists many times over; likewise for the lists of values, as if each took a third of the
-  // text at 32 bytes a line. A list that outgrows its guess grows as usual.
+  // Room for all the triangles, and for the values of the part read here (half the text when a
+  // later part is read on a thread of its own).
   const size_t firstPart =
       options.threads > 1 && text.size() >= kParallelFrom ? text.size() / 2 : text.size();
-  DrawingHugePages::reserve(model.corners, text.size() / 64 * 3);
-  DrawingHugePages::reserve(model.materialOf, text.size() / 64);
-  DrawingHugePages::reserve(model.positions, firstPart / 96);
-  DrawingHugePages::reserve(model.texturePoints, firstPart / 96);
-  DrawingHugePages::reserve(model.normals, firstPart / 96);
+  DrawingObjGeometry::Lists{model.positions, model.texturePoints, model.normals, model.corners,
+                            model.materialOf}
+      .reserveFor(text.size(), firstPart);
   DrawingObjReader reader(objPath, model, options.strict, files);
   const char* const begin = text.data();
   const char* const end = begin + text.size();

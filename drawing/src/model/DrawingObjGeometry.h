@@ -17,6 +17,7 @@
 
 #include <glm/glm.hpp>
 
+#include "DrawingHugePages.h"
 #include "DrawingModelContents.h"
 #include "DrawingModelError.h"
 #include "DrawingModelReporter.h"
@@ -39,6 +40,23 @@ class DrawingObjGeometry {
     // Vertex colours, for the reader of a whole file or its first part; a later part's reader
     // has none and leaves a coloured vertex to the serial reader.
     std::vector<glm::vec3>* colours = nullptr;
+
+    // The guesses at the lists' lengths from the text, named once: faces take about half the
+    // text and a face line with texture points or normals is seldom shorter than 32 bytes, so a
+    // triangle for each 64 bytes; each list of values as if it took a third of its text at 32
+    // bytes a line, so one for each 96 bytes.
+    static constexpr size_t kTextPerTriangle = 64;
+    static constexpr size_t kTextPerValue = 96;
+    // Room for the triangles of `faceText` bytes and the values of `valueText` bytes, so that
+    // the lists do not regrow (and move) many times over; one that outgrows its guess grows as
+    // usual.
+    void reserveFor(size_t faceText, size_t valueText) const {
+      DrawingHugePages::reserve(corners, faceText / kTextPerTriangle * 3);
+      DrawingHugePages::reserve(materialOf, faceText / kTextPerTriangle);
+      DrawingHugePages::reserve(positions, valueText / kTextPerValue);
+      DrawingHugePages::reserve(texturePoints, valueText / kTextPerValue);
+      DrawingHugePages::reserve(normals, valueText / kTextPerValue);
+    }
   };
 
   // Thrown by a reader of a later chunk for anything it leaves to the serial reader.

@@ -4,7 +4,6 @@
 
 #include <string_view>
 
-#include "DrawingHugePages.h"
 #include "DrawingObjGeometry.h"
 #include "DrawingObjLines.h"
 
@@ -12,14 +11,10 @@ void DrawingObjLaterPart::read(const std::string& objPath, const char* begin,
                                const char* end) noexcept {
   try {
     const size_t bytes = static_cast<size_t>(end - begin);
-    DrawingHugePages::reserve(corners_, bytes / 64 * 3);
-    DrawingHugePages::reserve(materialOf_, bytes / 64);
-    DrawingHugePages::reserve(positions_, bytes / 96);
-    DrawingHugePages::reserve(texturePoints_, bytes / 96);
-    DrawingHugePages::reserve(normals_, bytes / 96);
-    DrawingObjGeometry geometry(
-        DrawingObjGeometry::Lists{positions_, texturePoints_, normals_, corners_, materialOf_},
-        objPath, end, nullptr);
+    const DrawingObjGeometry::Lists lists{positions_, texturePoints_, normals_, corners_,
+                                          materialOf_};
+    lists.reserveFor(bytes, bytes);
+    DrawingObjGeometry geometry(lists, objPath, end, nullptr);
     geometry.deferChecks(&need_);
     int32_t material = -1, materialEvents = 0;
     DrawingObjLines::read(
