@@ -37,6 +37,14 @@ class DrawingDeflateBitWriter {
       buffer = filled >= 64 ? 0 : buffer >> (filled & 56);
       filled &= 7;
     }
+    // flush() when fewer than 64 bits are pending, as in a loop that adds at most 56 after a
+    // flush: the shift needs no guard.
+    DRAWING_INLINE void flushPartial() {
+      std::memcpy(at, &buffer, 8);
+      at += filled >> 3;
+      buffer >>= filled & 56;
+      filled &= 7;
+    }
     DRAWING_INLINE void put(uint64_t bits, int count) {
       add(bits, count);
       flush();

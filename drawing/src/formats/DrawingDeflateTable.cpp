@@ -10,8 +10,9 @@
 namespace {
 
 constexpr int kMaxCodeBits = 15;  // deflate's limit
-// The literal/length codes are kept to 14 bits, so that four literals fit between flushes.
-constexpr int kMaxLiteralBits = 14;
+// The literal/length codes are kept to 13 bits, so that a pair of literal codes and its length
+// fit in 32 bits, and two pairs between flushes.
+constexpr int kMaxLiteralBits = 13;
 
 constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
                                              15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
@@ -98,6 +99,16 @@ DrawingDeflateTable DrawingDeflateTable::fromFrequencies(const std::vector<uint6
   const std::vector<uint32_t> codes = canonicalCodes(table.literalLengths);
   for (size_t i = 0; i < 256; ++i) {
     table.literal[i] = codes[i] | static_cast<uint32_t>(table.literalLengths[i]) << 16;
+  }
+  table.pair.resize(256 * 256);
+  for (size_t second = 0; second < 256; ++second) {
+    const uint32_t code = codes[second];
+    const auto bits = static_cast<uint32_t>(table.literalLengths[second]);
+    for (size_t first = 0; first < 256; ++first) {
+      const auto firstBits = static_cast<uint32_t>(table.literalLengths[first]);
+      table.pair[second << 8 | first] =
+          (codes[first] | code << firstBits) | (firstBits + bits) << kPairLengthShift;
+    }
   }
   table.endCode = codes[kEndOfBlock];
   table.endBits = table.literalLengths[kEndOfBlock];

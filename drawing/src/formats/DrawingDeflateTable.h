@@ -1,10 +1,11 @@
 #pragma once
 
 // One dynamic Huffman table of deflate (RFC 1951) for data coded as literals and runs at distance
-// 1 or 3 (a byte repeated, or a 3-byte pixel): the codes of the literal/length alphabet, kept to 14
-// bits so that four literals fit between flushes, with each run length's code (length symbol,
-// its extra bits, the distance code) folded into one value; the block header that carries it; and
-// the two sinks of the run finder, one counting symbols for the table, one writing their codes.
+// 1 or 3 (a byte repeated, or a 3-byte pixel): the codes of the literal/length alphabet, kept to 13
+// bits so that four literals fit between flushes as two pairs looked up at once, with each run
+// length's code (length symbol, its extra bits, the distance code) folded into one value; the block
+// header that carries it; and the two sinks of the run finder, one counting symbols for the table,
+// one writing their codes.
 
 #include <array>
 #include <cstddef>
@@ -45,24 +46,36 @@ class DrawingDeflateTable {
   struct Coder {
     DrawingDeflateBitWriter& bits;
     const DrawingDeflateTable& table;
-    // Literals four at a time (at most 56 bits, codes being at most 14 bits) between flushes.
+    // Literals four at a time, as two pairs (at most 52 bits, codes being at most 13 bits)
+    // between flushes. Reads up to 3 bytes past the last.
     DRAWING_INLINE void literals(const unsigned char* bytes, size_t count) {
       DrawingDeflateBitWriter::State state = bits.state;
       const uint32_t* codes = table.literal.data();
+      const uint32_t* pairs = table.pair.data();
       size_t i = 0;
       for (; i + 4 <= count; i += 4) {
-        const uint32_t a = codes[bytes[i]], b = codes[bytes[i + 1]], c = codes[bytes[i + 2]],
-                       d = codes[bytes[i + 3]];
-        state.add(a & 0xFFFF, static_cast<int>(a >> 16));
-        state.add(b & 0xFFFF, static_cast<int>(b >> 16));
-        state.add(c & 0xFFFF, static_cast<int>(c >> 16));
-        state.add(d & 0xFFFF, static_cast<int>(d >> 16));
-        state.flush();
+        const uint32_t a = pairs[bytes[i] | static_cast<size_t>(bytes[i + 1]) << 8];
+        const uint32_t b = pairs[bytes[i + 2] | static_cast<size_t>(bytes[i + 3]) << 8];
+        // The four codes joined apart from the stream's state, so that only one shift and one
+        // add a group wait on the bits before them.
+        const uint32_t aBits = a >> kPairLengthShift;
+        const uint64_t group = (a & kPairCodeMask) | uint64_t{b & kPairCodeMask} << aBits;
+        state.add(group, static_cast<int>(aBits + (b >> kPairLengthShift)));
+        state.flushPartial();
       }
-      for (; i < count; ++i) {
-        const uint32_t a = codes[bytes[i]];
-        state.put(a & 0xFFFF, static_cast<int>(a >> 16));
+      // The last 0-3 without a branch on how many: the bytes past `count` (which may be read)
+      // give no bits.
+      const size_t rest = count - i;
+      uint64_t group = 0;
+      int groupBits = 0;
+      for (size_t k = 0; k < 3; ++k) {
+        const uint32_t a = codes[bytes[i + k]];
+        const uint32_t keep = k < rest ? 0xFFFFFFFFu : 0u;
+        group |= uint64_t{a & 0xFFFF & keep} << groupBits;
+        groupBits += static_cast<int>((a >> 16) & keep);
       }
+      state.add(group, groupBits);
+      state.flushPartial();
       bits.state = state;
     }
     DRAWING_INLINE void run(size_t length, size_t distance) {
@@ -74,6 +87,11 @@ class DrawingDeflateTable {
   std::vector<int> literalLengths;  // code length of each literal/length symbol
   // Each literal's code in the low 16 bits and its length above them.
   std::array<uint32_t, 256> literal{};
+  // Indexed by two literals (the first in the low byte): both codes, the first in the low bits,
+  // and their length from bit kPairLengthShift.
+  static constexpr int kPairLengthShift = 27;
+  static constexpr uint32_t kPairCodeMask = (uint32_t{1} << kPairLengthShift) - 1;
+  std::vector<uint32_t> pair;
   uint32_t endCode = 0;
   int endBits = 0;
   // Indexed by run length (3-258): the length code with its extra bits, then the distance code

@@ -11,13 +11,31 @@
 
 #include <immintrin.h>
 
+#include "Colour.h"
 #include "DrawingPngRowCoder.h"
 
 #define DRAWING_AVX2 __attribute__((target("avx2")))
 
 namespace {
 
-struct Magnitudes {
+struct Isa {
+  // Eight pixels at a time: each half of the register's bytes shuffled into four pixels' red,
+  // green and blue, the halves stored 12 bytes apart (each store's last 4 bytes are written over
+  // by the next, so the loop stops a pixel short of the end); the rest as Colour::toRgbBytes.
+  DRAWING_AVX2 static void toRgb(const uint32_t* pixels, size_t count, unsigned char* rgb) {
+    const __m256i order = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,
+                                           2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+    size_t i = 0;
+    for (; i + 9 <= count; i += 8) {
+      const __m256i bytes = _mm256_shuffle_epi8(
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pixels + i)), order);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * i), _mm256_castsi256_si128(bytes));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rgb + 3 * i + 12),
+                       _mm256_extracti128_si256(bytes, 1));
+    }
+    Colour::toRgbBytes(pixels + i, count - i, rgb + 3 * i);
+  }
+
   // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
   // instruction sums eight bytes at a time.
   DRAWING_AVX2 static uint64_t sum(const unsigned char* bytes, size_t n) {
@@ -35,7 +53,7 @@ struct Magnitudes {
   }
 };
 
-using Coder = DrawingPngRowCoder<Magnitudes>;
+using Coder = DrawingPngRowCoder<Isa>;
 
 DRAWING_AVX2 std::vector<uint64_t> sampleRows(const DrawingPixelReadView& image) {
   return Coder::sampleFrequencies(image);

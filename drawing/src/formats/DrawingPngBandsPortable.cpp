@@ -2,6 +2,7 @@
 // sum of absolute differences where the baseline has it (every x86-64), plain loops elsewhere
 // (the browser's WebAssembly, other processors).
 
+#include "Colour.h"
 #include "DrawingPngBands.h"
 #include "DrawingPngRowCoder.h"
 
@@ -11,7 +12,11 @@
 
 namespace {
 
-struct Magnitudes {
+struct Isa {
+  static void toRgb(const uint32_t* pixels, size_t count, unsigned char* rgb) {
+    Colour::toRgbBytes(pixels, count, rgb);
+  }
+
 #if defined(__SSE2__)
   // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
   // instruction sums eight bytes at a time.
@@ -34,7 +39,7 @@ struct Magnitudes {
 #endif
 };
 
-using Coder = DrawingPngRowCoder<Magnitudes>;
+using Coder = DrawingPngRowCoder<Isa>;
 
 std::vector<uint64_t> sampleRows(const DrawingPixelReadView& image) {
   return Coder::sampleFrequencies(image);

@@ -2,8 +2,9 @@
 
 // The PNG encoder's rows, written once and compiled into each instruction set's unit: rows as RGB
 // bytes, PNG's five filters, the choice of filter per row, and the rows of a
-// sample or a band through the run finder into symbol counts or deflate codes. `Magnitudes`
-// gives that instruction set's sum of magnitudes (`static uint64_t sum(bytes, n)`); everything
+// sample or a band through the run finder into symbol counts or deflate codes. `Isa` gives that
+// instruction set's own loops: the sum of magnitudes (`static uint64_t sum(bytes, n)`) and packed
+// pixels as RGB bytes (`static void toRgb(pixels, count, rgb)`, as Colour::toRgbBytes); everything
 // here is inlined into its entry points, so that it is compiled for it.
 
 #include <algorithm>
@@ -15,13 +16,12 @@
 
 #include <libdeflate.h>
 
-#include "Colour.h"
 #include "DrawingDeflateBitWriter.h"
 #include "DrawingDeflateRuns.h"
 #include "DrawingDeflateTable.h"
 #include "DrawingPixelView.h"
 
-template <class Magnitudes>
+template <class Isa>
 class DrawingPngRowCoder {
  public:
   static DRAWING_INLINE std::vector<uint64_t> sampleFrequencies(const DrawingPixelReadView& image) {
@@ -55,7 +55,7 @@ class DrawingPngRowCoder {
         loadRows(image, y, rows);
       } else {
         std::swap(rows.current, rows.previous);
-        Colour::toRgbBytes(image.pixels + y * image.stride, image.width, rows.current.data());
+        Isa::toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
       }
       const size_t filter = filterRow(rows, n);
       const unsigned char* filtered = rows.filtered.data() + filter * rows.stride;
@@ -100,9 +100,9 @@ class DrawingPngRowCoder {
     if (y == 0) {
       std::fill(rows.previous.begin(), rows.previous.begin() + static_cast<std::ptrdiff_t>(n), 0);
     } else {
-      Colour::toRgbBytes(image.pixels + (y - 1) * image.stride, image.width, rows.previous.data());
+      Isa::toRgb(image.pixels + (y - 1) * image.stride, image.width, rows.previous.data());
     }
-    Colour::toRgbBytes(image.pixels + y * image.stride, image.width, rows.current.data());
+    Isa::toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
   }
 
   // Applies PNG filter `f` (RFC 2083: None, Sub, Up, Average, Paeth, with a pixel of 3 bytes) to
@@ -166,11 +166,11 @@ class DrawingPngRowCoder {
       if (sampled) {
         for (size_t at = 0; at + kBlock <= n; at += kBlock * kEvery) {
           applyFilter(f, x, up, out, at, at + kBlock);
-          cost += Magnitudes::sum(out + at, kBlock);
+          cost += Isa::sum(out + at, kBlock);
         }
       } else {
         applyFilter(f, x, up, out, 0, n);
-        cost = Magnitudes::sum(out, n);
+        cost = Isa::sum(out, n);
       }
       if (cost < bestCost) {
         best = f;
