@@ -1,6 +1,7 @@
 // Pictures in and out, each beside its peers or baseline in the same run: the PNG encoder on
 // three 1920 x 1080 frames (flat, noisy, a photograph) against a plain writer on libdeflate and
-// libpng at its default settings, on one core and two, with file sizes; savePNG against
+// libpng at its default settings, on one core and two, with file sizes, and beside fpnge and one
+// memcpy of the frame (the machine's limit) when built with fpnge; savePNG against
 // stb_image_write and SDL_image's IMG_SavePNG; reading a binary PPM against one fread of its
 // bytes; reading a PNG against libspng's own decode.
 
@@ -13,6 +14,9 @@
 #include <sys/stat.h>
 
 #include <libdeflate.h>
+#ifdef DRAWING_BENCH_FPNGE
+#include <fpnge.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -241,16 +245,59 @@ void EncodePng(benchmark::State& state, Encoder encoder, const char* frameName) 
   state.counters["bytes"] = static_cast<double>(bytes);
 }
 
+#ifdef DRAWING_BENCH_FPNGE
+// fpnge at its default level (its best predictor for each row), on RGB bytes made before the
+// timing into an output buffer allocated before it: its own time only, at the least.
+size_t encodeFpnge(const DrawingFrame& frame, const std::vector<unsigned char>& rgb,
+                   std::vector<unsigned char>& out) {
+  FPNGEOptions options;
+  FPNGEFillOptions(&options, FPNGE_COMPRESS_LEVEL_DEFAULT, FPNGE_CICP_NONE);
+  out.resize(FPNGEOutputAllocSize(1, 3, frame.width, frame.height));
+  return FPNGEEncode(1, 3, rgb.data(), frame.width, frame.width * 3, frame.height, out.data(),
+                     &options);
+}
+
+void EncodePngFpnge(benchmark::State& state, const char* frameName) {
+  const DrawingFrame* frame = testFrame(frameName);
+  if (frame == nullptr) {
+    state.SkipWithError("no photo frame: install assimp-testmodels");
+    return;
+  }
+  const std::vector<unsigned char> rgb = rgbBytes(*frame);
+  std::vector<unsigned char> out;
+  size_t bytes = 0;
+  for (auto _ : state) bytes = encodeFpnge(*frame, rgb, out);
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+#define DRAWING_ENCODE_PNG_FPNGE(frame) \
+  BENCHMARK_CAPTURE(EncodePngFpnge, fpnge_##frame, #frame)->Unit(kMs)
+#else
+#define DRAWING_ENCODE_PNG_FPNGE(frame) static_assert(true)
+#endif
+
+// The machine's limit: one memcpy of the frame's pixels into memory already touched.
+void EncodePngMemcpy(benchmark::State& state, const char* frameName) {
+  const DrawingFrame& frame = *testFrame(frameName);
+  std::vector<uint32_t> copy(frame.pixelBuffer.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), frame.pixelBuffer.data(), copy.size() * sizeof(uint32_t));
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+}
+
 #define DRAWING_ENCODE_PNG(frame)                                                                \
   BENCHMARK_CAPTURE(EncodePng, drawing_##frame, kEncoders[0].second, #frame)->Unit(kMs);         \
   BENCHMARK_CAPTURE(EncodePng, drawing2threads_##frame, kEncoders[1].second, #frame)->Unit(kMs); \
   BENCHMARK_CAPTURE(EncodePng, drawingPortable_##frame, kEncoders[2].second, #frame)->Unit(kMs); \
   BENCHMARK_CAPTURE(EncodePng, libdeflate_##frame, kEncoders[3].second, #frame)->Unit(kMs);      \
-  BENCHMARK_CAPTURE(EncodePng, libpng_##frame, kEncoders[4].second, #frame)->Unit(kMs)
+  BENCHMARK_CAPTURE(EncodePng, libpng_##frame, kEncoders[4].second, #frame)->Unit(kMs);          \
+  DRAWING_ENCODE_PNG_FPNGE(frame)
 constexpr benchmark::TimeUnit kMs = benchmark::kMillisecond;
 DRAWING_ENCODE_PNG(flat);
 DRAWING_ENCODE_PNG(noisy);
 DRAWING_ENCODE_PNG(photo);
+BENCHMARK_CAPTURE(EncodePngMemcpy, memcpy_flat, "flat")->Unit(kMs);
 
 // Recording 1080p frames of the noisy kind with --record's FrameRecorder: the frame loop only
 // copies each frame, the worker encodes and writes; frames per second sustained, from the first
@@ -286,6 +333,11 @@ void printSizes() {
       std::cout << ", " << name << " " << std::fixed << std::setprecision(3)
                 << static_cast<double>(encoder(*f).size()) / libpng << " x";
     }
+#ifdef DRAWING_BENCH_FPNGE
+    std::vector<unsigned char> out;
+    std::cout << ", fpnge " << std::fixed << std::setprecision(3)
+              << static_cast<double>(encodeFpnge(*f, rgbBytes(*f), out)) / libpng << " x";
+#endif
     std::cout << "\n";
   }
 }
@@ -372,6 +424,16 @@ const std::vector<RatioReporter::Row> kRatios = {
      "EncodePng/libdeflate_noisy", "<= 0.25"},
     {"PNG photo: encoder, 1 core / libdeflate level 1 writer", "EncodePng/drawing_photo",
      "EncodePng/libdeflate_photo", "<= 0.25"},
+    {"PNG flat: encoder, 1 core / fpnge", "EncodePng/drawing_flat", "EncodePngFpnge/fpnge_flat",
+     "<= 1"},
+    {"PNG noisy: encoder, 1 core / fpnge", "EncodePng/drawing_noisy", "EncodePngFpnge/fpnge_noisy",
+     "<= 1"},
+    {"PNG photo: encoder, 1 core / fpnge", "EncodePng/drawing_photo", "EncodePngFpnge/fpnge_photo",
+     "<= 1"},
+    {"PNG flat: encoder, 1 core / memcpy of the frame", "EncodePng/drawing_flat",
+     "EncodePngMemcpy/memcpy_flat", "report"},
+    {"PNG photo: encoder, 1 core / memcpy of the frame", "EncodePng/drawing_photo",
+     "EncodePngMemcpy/memcpy_flat", "report"},
     {"PNG flat: encoder, 2 threads / libdeflate writer", "EncodePng/drawing2threads_flat",
      "EncodePng/libdeflate_flat", "report"},
     {"PNG noisy: encoder, 2 threads / libdeflate writer", "EncodePng/drawing2threads_noisy",
