@@ -24,8 +24,12 @@ namespace {
 constexpr int kRequestTag = 1;
 constexpr int kResultTag = 2;
 constexpr int kTileTag = 3;
-// How long the render's thread waits between looks at the network and at its own threads.
-constexpr auto kPoll = std::chrono::microseconds(250);
+// How long the render's thread waits between looks at the network (its own threads' tiles wake
+// it at once): on rank 0, which answers every rank, briefly; on the others, which keep a tile in
+// hand, longer, so their threads keep the cores (a quarter of a millisecond there cost 4 ranks on
+// 4 cores a fifth of their throughput).
+constexpr auto kRootPoll = std::chrono::microseconds(250);
+constexpr auto kPoll = std::chrono::microseconds(1000);
 // Passes' sums are reduced this many pixels at a time, so a large frame needs no second copy.
 constexpr size_t kReducedPixels = 65536;
 // Doubles a pixel takes on the wire: its three weighted sums, its weight and its count (exact
@@ -270,7 +274,7 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
       }
       {
         std::unique_lock<std::mutex> lock(mutex);
-        if (!busy && landedHere.empty()) changed.wait_for(lock, kPoll);
+        if (!busy && landedHere.empty()) changed.wait_for(lock, kRootPoll);
         for (const size_t index : landedHere) told.push_back(tiles[index]);
         landed += landedHere.size();
         landedHere.clear();
