@@ -9,13 +9,23 @@
 //   --split passes   share the passes instead: rank r of R traces passes r, r + R, ... over the
 //                    whole frame and the sums are added up on rank 0 (within rounding; see the
 //                    cluster page)
+//   --checkpoint FILE.npy [--every N]
+//                    rank 0 saves the film of the tiles landed so far every N tiles (default 8)
+//                    and at the end, each time whole (written beside, then renamed over FILE),
+//                    and says so: "checkpoint: K/80 tiles in FILE" (by passes: at the end)
+//   --resume FILE.npy
+//                    starts from a checkpoint's film: its tiles are traced nowhere, and the
+//                    picture (and the last checkpoint) are the uninterrupted render's, bit for bit
 // and the examples' own options (--frames N --save FILE, --record, --scale, --no-overlay).
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,11 +45,15 @@ struct RankOptions {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   uint32_t samples = 16;
   bool byPasses = false;
+  std::string checkpoint;
+  size_t every = 8;
+  std::string resume;
 };
 
 [[noreturn]] void usage(const char* program) {
   std::cerr << "usage: " << program
-            << " [--threads N] [--samples N] [--split tiles|passes] [--frames N --save FILE] "
+            << " [--threads N] [--samples N] [--split tiles|passes] [--checkpoint FILE.npy "
+               "[--every N]] [--resume FILE.npy] [--frames N --save FILE] "
                "[--record FILE.gif|FILE.mp4|DIR] [--scale N] [--no-overlay]\n";
   std::exit(2);
 }
@@ -67,13 +81,57 @@ RankOptions takeRankOptions(int& argc, char** argv) {
       const std::string split = argv[++i];
       if (split != "tiles" && split != "passes") usage(argv[0]);
       options.byPasses = split == "passes";
+    } else if (arg == "--checkpoint" && valued) {
+      options.checkpoint = argv[++i];
+    } else if (arg == "--every" && valued) {
+      options.every = static_cast<size_t>(number(argv[++i], 1, 1 << 20, argv[0]));
+    } else if (arg == "--resume" && valued) {
+      options.resume = argv[++i];
     } else {
       argv[kept++] = argv[i];
     }
   }
   argc = kept;
   argv[argc] = nullptr;
+  if (options.byPasses && !options.resume.empty()) usage(argv[0]);
   return options;
+}
+
+// Saves the film whole: written beside `path`, then renamed over it, so a render killed at any
+// moment leaves the last checkpoint as it was or the new one, never a part.
+void saveCheckpoint(const DrawingLightFrame& light, const std::string& path, size_t landed,
+                    size_t tiles) {
+  const std::string partial = path + ".partial";
+  if (!light.saveFilm(partial) || std::rename(partial.c_str(), path.c_str()) != 0) {
+    throw std::runtime_error("could not save the checkpoint " + path);
+  }
+  std::cout << "checkpoint: " << landed << "/" << tiles << " tiles in " << path << std::endl;
+}
+
+// The tiles a checkpoint's film holds whole: each pixel of one has all its samples or none.
+std::vector<bool> landedIn(const DrawingLightFrame& light,
+                           const std::vector<DrawingMpiRender::Tile>& tiles, uint32_t samples,
+                           const std::string& path) {
+  if (light.width() != size_t(scene::kWidth) || light.height() != size_t(scene::kHeight)) {
+    throw std::runtime_error(path + " is a film of another size, no checkpoint of this render");
+  }
+  std::vector<bool> landed;
+  for (const DrawingMpiRender::Tile& tile : tiles) {
+    size_t full = 0, empty = 0;
+    for (size_t y = tile.y; y < tile.y + tile.height; ++y) {
+      for (size_t x = tile.x; x < tile.x + tile.width; ++x) {
+        full += light.samples(x, y) == samples;
+        empty += light.samples(x, y) == 0;
+      }
+    }
+    if (full + empty != tile.width * tile.height || (full != 0 && empty != 0)) {
+      throw std::runtime_error(path + " holds a tile at " + std::to_string(tile.x) + "," +
+                               std::to_string(tile.y) + " that is not whole at " +
+                               std::to_string(samples) + " samples: no checkpoint of this render");
+    }
+    landed.push_back(full != 0);
+  }
+  return landed;
 }
 
 // One pass of a tile: its pixels row by row, as the tiles example adds them.
@@ -122,16 +180,38 @@ int main(int argc, char* argv[]) {
     if (rankOptions.byPasses) {
       render.renderPasses(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
       light.resolveInto(window);
+      if (!rankOptions.checkpoint.empty()) {
+        saveCheckpoint(light, rankOptions.checkpoint, tiles.size(), tiles.size());
+      }
     } else {
-      render.renderTiles(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace,
-                         [&](const std::vector<DrawingMpiRender::Tile>& landed) {
-                           for (const DrawingMpiRender::Tile& tile : landed) {
-                             light.resolveInto(window, tile.x, tile.y, tile.width, tile.height);
-                           }
-                           shown += landed.size();
-                           show(" · " + std::to_string(shown) + "/" + std::to_string(tiles.size()) +
-                                " tiles, " + std::to_string(render.ranks()) + " ranks");
-                         });
+      std::vector<bool> landed;
+      if (!rankOptions.resume.empty()) {
+        light = DrawingLightFrame::readFilm(rankOptions.resume);
+        landed = landedIn(light, tiles, rankOptions.samples, rankOptions.resume);
+        shown = size_t(std::count(landed.begin(), landed.end(), true));
+        light.resolveInto(window);
+        std::cout << "resumed " << shown << "/" << tiles.size() << " tiles from "
+                  << rankOptions.resume << std::endl;
+      }
+      size_t saved = shown;
+      render.renderTiles(
+          light, tiles, 0, rankOptions.samples, rankOptions.threads, trace,
+          [&](const std::vector<DrawingMpiRender::Tile>& told) {
+            for (const DrawingMpiRender::Tile& tile : told) {
+              light.resolveInto(window, tile.x, tile.y, tile.width, tile.height);
+            }
+            shown += told.size();
+            if (!rankOptions.checkpoint.empty() && shown >= saved + rankOptions.every) {
+              saveCheckpoint(light, rankOptions.checkpoint, shown, tiles.size());
+              saved = shown;
+            }
+            show(" · " + std::to_string(shown) + "/" + std::to_string(tiles.size()) + " tiles, " +
+                 std::to_string(render.ranks()) + " ranks");
+          },
+          landed);
+      if (!rankOptions.checkpoint.empty()) {
+        saveCheckpoint(light, rankOptions.checkpoint, shown, tiles.size());
+      }
     }
     while (options.keepGoing(frame)) show(" · done, " + std::to_string(render.ranks()) + " ranks");
     return options.finish(window, light);

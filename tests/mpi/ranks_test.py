@@ -13,6 +13,9 @@ CASE is one of:
              through AGENT in place of ssh: the same pictures (needs root)
   failure    a rank whose render differs from rank 0's: the job ends with status 1 and that rank's
              message naming itself and the reason
+  killed     a rank killed in the middle of a render with checkpoints: the job ends with mpirun's
+             message naming it, the last checkpoint's film is whole (read by NumPy), and a render
+             resumed from it ends with the uninterrupted film and picture, byte for byte
 
 Each case prints one line a check and closes with "N passed, N failed"; it exits 77 (skipped) when
 it needs root and is not root.
@@ -76,6 +79,20 @@ def read_pfm(path):
     return struct.unpack(f"{order}{width * height * 3}f", rest[:width * height * 12])
 
 
+def films_close(want, got):
+    """Two films of the same passes summed in other orders: counts and weights (whole numbers)
+    equal, each weighted sum within (passes - 1) x 2^-52 of its own size, as the cluster page
+    states. Read by NumPy."""
+    import numpy
+    a, b = numpy.load(want), numpy.load(got)
+    if a.dtype != b.dtype or a.shape != b.shape:
+        return False
+    if (a["samples"] != b["samples"]).any() or (a["weight"] != b["weight"]).any():
+        return False
+    bound = (a["samples"].astype(numpy.float64) - 1).clip(0) * 2.0 ** -52
+    return all((abs(a[c] - b[c]) <= bound * abs(a[c])).all() for c in ("red", "green", "blue"))
+
+
 def float_ulp(value):
     """The spacing of floats at `value` (a float's last place)."""
     if value == 0:
@@ -88,38 +105,47 @@ class Reference:
 
     def __init__(self, args, folder):
         self.png, self.pfm = folder / "tiles.png", folder / "tiles.pfm"
+        self.film = None
         for path in (self.png, self.pfm):
             status, out, err = run([args.tiles, "--frames", "1", "--save", str(path)])
             if status != 0:
                 raise SystemExit(f"tiles example failed ({status}): {err}")
 
-    def same(self, name, png, pfm):
+    def same(self, name, png, pfm, film):
         check(name + ": the picture", png.read_bytes() == self.png.read_bytes())
         check(name + ": the light", pfm.read_bytes() == self.pfm.read_bytes())
+        if self.film is None:
+            self.film = film  # the first render, one process's: every other's sums are its
+        check(name + ": the film, every sum", film.read_bytes() == self.film.read_bytes())
 
-    def close(self, name, png, pfm):
+    def close(self, name, png, pfm, film):
         want, got = read_pfm(self.pfm), read_pfm(pfm)
         far = [i for i, (a, b) in enumerate(zip(want, got)) if abs(a - b) > float_ulp(a)]
         check(name + ": the light within a float's last place", len(want) == len(got) and not far,
               f"{len(far)} values further, the first at {far[:1]}")
         check(name + ": the picture", png.read_bytes() == self.png.read_bytes())
+        if self.film is not None:
+            check(name + ": the film within the stated rounding", films_close(self.film, film),
+                  "")
 
 
 def render(args, folder, name, ranks, split="tiles", extra=(), prefix=()):
-    """One job; its saved picture and light (each a run of its own: one file a run)."""
+    """One job; its saved picture, light and film (the picture and the light a run each)."""
     outputs = []
+    film = folder / f"{name}.npy"
     for suffix in ("png", "pfm"):
         path = folder / f"{name}.{suffix}"
         arguments = [args.ranks, "--threads", "2", "--split", split, "--frames", "1", "--save",
-                     str(path)]
+                     str(path), "--checkpoint", str(film), "--every", "1000"]
         if ranks == 0:
             status, out, err = run(arguments)
         else:
             status, out, err = mpirun(ranks, arguments, extra, prefix)
-        check(f"{name}: status 0 and saved once", status == 0 and out == f"saved {path}\n",
-              f"status {status}, out {out!r}, err {err[-2000:]!r}")
+        said = f"checkpoint: 80/80 tiles in {film}\nsaved {path}\n"
+        check(f"{name}: status 0, the film and the picture saved once",
+              status == 0 and out == said, f"status {status}, out {out!r}, err {err[-2000:]!r}")
         outputs.append(path)
-    return outputs
+    return outputs + [film]
 
 
 def case_tiles(args, folder):
@@ -130,13 +156,14 @@ def case_tiles(args, folder):
     # No rank but rank 0 writes: the folder holds exactly the files saved.
     names = sorted(p.name for p in folder.iterdir())
     check("only rank 0 wrote", names == sorted(
-        ["tiles.png", "tiles.pfm"] +
-        [f"{n}.{s}" for n in ("no-mpirun", "1-ranks", "2-ranks", "4-ranks") for s in ("png", "pfm")]),
+        ["tiles.png", "tiles.pfm"] + [f"{n}.{s}" for n in ("no-mpirun", "1-ranks", "2-ranks",
+                                                            "4-ranks") for s in ("png", "pfm", "npy")]),
         str(names))
 
 
 def case_passes(args, folder):
     reference = Reference(args, folder)
+    reference.same("no mpirun", *render(args, folder, "tiles-alone", 0))
     for ranks in (2, 4):
         reference.close(f"{ranks} ranks by passes",
                         *render(args, folder, f"passes-{ranks}", ranks, "passes"))
@@ -198,6 +225,7 @@ def case_hosts(args, folder):
         print("skipped: network namespaces need root")
         sys.exit(77)
     reference = Reference(args, folder)
+    reference.same("no mpirun", *render(args, folder, "alone", 0))
     for count, slots in ((2, (2, 2)), (3, (1, 1, 1))):
         hosts = Hosts(count, folder)
         try:
@@ -233,9 +261,101 @@ def case_failure(args, folder):
     check("nothing saved", not path.exists())
 
 
+def descends_from(pid, ancestor):
+    while pid > 1:
+        if pid == ancestor:
+            return True
+        try:
+            pid = int(pathlib.Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            return False
+    return False
+
+
+def rank_process(mpirun_pid, program, rank):
+    """The pid of the job's rank `rank` (Open MPI tells each its rank in its environment)."""
+    for entry in pathlib.Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            environ = (entry / "environ").read_bytes().split(b"\0")
+            exe = os.readlink(entry / "exe")
+        except OSError:
+            continue
+        if (exe == os.path.realpath(program) and f"OMPI_COMM_WORLD_RANK={rank}".encode() in environ
+                and descends_from(int(entry.name), mpirun_pid)):
+            return int(entry.name)
+    return None
+
+
+def tiles_whole_in(film, samples):
+    """(tiles whole, tiles empty, tiles neither) in a film, read by NumPy."""
+    import numpy
+    light = numpy.load(film)
+    counts = light["samples"]
+    whole = empty = neither = 0
+    for top in range(0, counts.shape[0], 32):
+        for left in range(0, counts.shape[1], 32):
+            tile = counts[top:top + 32, left:left + 32]
+            if (tile == samples).all():
+                whole += 1
+            elif (tile == 0).all():
+                empty += 1
+            else:
+                neither += 1
+    return whole, empty, neither
+
+
+def case_killed(args, folder):
+    samples = "64"
+    common = ["--samples", samples, "--frames", "1"]
+    reference, picture = folder / "uninterrupted.npy", folder / "uninterrupted.png"
+    status, out, err = run([args.ranks, "--threads", "2", "--checkpoint", str(reference),
+                            "--every", "1000", "--save", str(picture)] + common)
+    check("the uninterrupted render", status == 0, err)
+    film, never = folder / "checkpoint.npy", folder / "never.png"
+    job = subprocess.Popen(
+        ["mpirun", "--mca", "btl", "tcp,self", "-np", "3", args.ranks, "--threads", "1",
+         "--checkpoint", str(film), "--every", "4", "--save", str(never)] + common,
+        env=environment(), stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE, text=True)
+    try:
+        # The job's own sign that it is under way: rank 0's first checkpoint.
+        first = job.stdout.readline()
+        victim = rank_process(job.pid, args.ranks, 2)
+        check("a checkpoint, then rank 2 found", first.startswith("checkpoint: ") and
+              victim is not None, f"{first!r}, {victim}")
+        if victim is not None:
+            os.kill(victim, signal.SIGKILL)
+        out, err = job.communicate(timeout=TIMEOUT)
+    finally:
+        if job.poll() is None:
+            job.kill()
+            job.wait()
+    out = first + out
+    check("the job ends with a failing status", job.returncode != 0, str(job.returncode))
+    check("mpirun says which rank died and how",
+          "process rank 2 " in err and "exited on signal 9 (Killed)" in err, err[-2000:])
+    check("no picture from the killed job", not never.exists())
+    said = [int(line.split()[1].split("/")[0]) for line in out.splitlines()
+            if line.startswith("checkpoint: ")]
+    whole, empty, neither = tiles_whole_in(film, int(samples))
+    check("the last checkpoint is whole, killed in the middle",
+          neither == 0 and whole + empty == 80 and said and said[-1] <= whole < 80,
+          f"{whole} whole, {empty} empty, {neither} neither; said {said[-1:]}")
+    resumed = folder / "resumed.png"
+    status, out, err = mpirun(2, [args.ranks, "--threads", "1", "--resume", str(film),
+                                  "--checkpoint", str(film), "--save", str(resumed)] + common)
+    check("resumed from the checkpoint",
+          status == 0 and out.startswith(f"resumed {whole}/80 tiles from {film}\n"), out + err)
+    check("the resumed film is the uninterrupted one", film.read_bytes() == reference.read_bytes())
+    check("the resumed picture is the uninterrupted one",
+          resumed.read_bytes() == picture.read_bytes())
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["tiles", "passes", "hosts", "failure"])
+    parser.add_argument("case", choices=["tiles", "passes", "hosts", "failure", "killed"])
     parser.add_argument("--ranks", required=True)
     parser.add_argument("--tiles", required=True)
     parser.add_argument("--agent", default=str(pathlib.Path(__file__).with_name("netns-agent.sh")))

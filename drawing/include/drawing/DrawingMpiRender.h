@@ -55,11 +55,16 @@ class DrawingMpiRender {
   // is traced whole (passes firstPass to firstPass + passes - 1, in order) by one thread of one
   // rank, on `threads` threads a rank (at least 1). On rank 0 each tile's sums are added to
   // `light`'s, so pixels without samples before get exactly what one process would give them;
-  // on the others `light` is the tracing's room (cleared first) and is left as it is. Returns on
-  // rank 0 when every tile has landed, on the others when no tile is left to them.
+  // on the others `light` is the tracing's room (cleared first) and is left as it is. Rank 0's
+  // `light` only ever holds whole tiles (its own threads trace into a frame of their own) and only
+  // the calling thread writes it, so `progress` may save it as a checkpoint. On rank 0,
+  // `alreadyLanded` (empty, or a mark a tile) names the tiles already whole in `light`, a resumed
+  // render's: they are traced nowhere. Returns on rank 0 when every tile has landed, on the
+  // others when no tile is left to them.
   void renderTiles(DrawingLightFrame& light, const std::vector<Tile>& tiles, uint32_t firstPass,
                    uint32_t passes, unsigned threads, const Trace& trace,
-                   const Progress& progress = nullptr, int progressInterval = 16);
+                   const Progress& progress = nullptr, const std::vector<bool>& alreadyLanded = {},
+                   int progressInterval = 16);
   // Rank r of R traces passes firstPass + r, firstPass + r + R, ... over every tile (each tile's
   // on one of its threads, in order); then the ranks' sums are added up into rank 0's `light`
   // (its sums before included). Each rank's sums are exact; adding R of them rounds once a rank

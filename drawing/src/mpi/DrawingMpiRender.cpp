@@ -190,7 +190,7 @@ void traceTile(DrawingLightFrame& light, const DrawingMpiRender::Tile& tile, uin
 void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<Tile>& tiles,
                                    uint32_t firstPass, uint32_t passes, unsigned threads,
                                    const Trace& trace, const Progress& progress,
-                                   int progressInterval) {
+                                   const std::vector<bool>& alreadyLanded, int progressInterval) {
   agree(*this, light, tiles, firstPass, passes);
   threads = std::max(1u, threads);
   FirstFailure failure;
@@ -202,18 +202,31 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
   };
 
   if (state->rank == 0) {
-    // The tiles not yet handed out, shared by this rank's threads and the other ranks.
+    // The tiles not yet handed out, shared by this rank's threads and the other ranks; those
+    // already landed are none of them.
+    if (!alreadyLanded.empty() && alreadyLanded.size() != tiles.size()) {
+      fail("it was told of " + std::to_string(alreadyLanded.size()) + " landed tiles' marks for " +
+           std::to_string(tiles.size()) + " tiles");
+    }
+    const auto landedBefore = [&](size_t index) {
+      return !alreadyLanded.empty() && alreadyLanded[index];
+    };
     size_t next = 0;
     const auto take = [&]() -> int {
       const std::lock_guard<std::mutex> lock(mutex);
+      while (next < tiles.size() && landedBefore(next)) ++next;
       return next < tiles.size() ? static_cast<int>(next++) : -1;
     };
-    std::vector<size_t> landedHere;  // traced by this rank's threads, not yet told
+    // This rank's threads trace into a frame of their own, and this thread adds each finished
+    // tile to `light`, as it does the other ranks': so `light` only ever holds whole tiles, and
+    // only this thread writes it (a progress call may save it, or resolve any part of it).
+    DrawingLightFrame traced(static_cast<int>(light.width()), static_cast<int>(light.height()));
+    std::vector<size_t> landedHere;  // traced by this rank's threads, not yet added
     for (unsigned t = 0; t < threads; ++t) {
       workers.emplace_back([&] {
         guarded(failure, [&] {
           for (int index = take(); index >= 0 && !failure.happened(); index = take()) {
-            traceTile(light, tiles[size_t(index)], firstPass, passes, trace);
+            traceTile(traced, tiles[size_t(index)], firstPass, passes, trace);
             const std::lock_guard<std::mutex> lock(mutex);
             landedHere.push_back(size_t(index));
             changed.notify_one();
@@ -221,7 +234,7 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
         });
       });
     }
-    size_t landed = 0;
+    size_t landed = size_t(std::count(alreadyLanded.begin(), alreadyLanded.end(), true));
     int asked = 0;  // ranks whose first request has come
     std::vector<Tile> told;
     std::vector<double> message;
@@ -272,12 +285,21 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
                std::to_string(status.MPI_TAG) + ", which is none of the render's");
         }
       }
+      std::vector<size_t> tracedHere;
       {
         std::unique_lock<std::mutex> lock(mutex);
         if (!busy && landedHere.empty()) changed.wait_for(lock, kRootPoll);
-        for (const size_t index : landedHere) told.push_back(tiles[index]);
-        landed += landedHere.size();
-        landedHere.clear();
+        tracedHere.swap(landedHere);
+      }
+      for (const size_t index : tracedHere) {
+        const Tile& tile = tiles[index];
+        for (size_t y = tile.y; y < tile.y + tile.height; ++y) {
+          for (size_t x = tile.x; x < tile.x + tile.width; ++x) {
+            light.addSum(x, y, traced.sum(x, y), traced.samples(x, y));
+          }
+        }
+        told.push_back(tile);
+        ++landed;
       }
       const auto now = std::chrono::steady_clock::now();
       if (progress && now - lastProgress >= std::chrono::milliseconds(progressInterval)) {
