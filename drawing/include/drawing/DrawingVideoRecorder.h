@@ -12,11 +12,14 @@
 // tested); on Windows start() fails, saying so.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "DrawingError.h"
 #include "DrawingPixelView.h"
+
+class DrawingChildProcess;
 
 class DrawingVideoRecorder {
  public:
@@ -26,7 +29,7 @@ class DrawingVideoRecorder {
     std::string program = "ffmpeg";
   };
 
-  DrawingVideoRecorder() = default;
+  DrawingVideoRecorder();
   DrawingVideoRecorder(const DrawingVideoRecorder&) = delete;
   DrawingVideoRecorder& operator=(const DrawingVideoRecorder&) = delete;
   // Finishes the file.
@@ -41,7 +44,7 @@ class DrawingVideoRecorder {
   // Ends the input and waits for ffmpeg to complete the file; false when it did not.
   bool finish();
 
-  bool recording() const { return process_ > 0; }
+  bool recording() const { return encoder_ != nullptr; }
   // Why recording failed, as a DrawingError with its code (unsupported for a missing ffmpeg or
   // on Windows, cannotWrite, badArgument, sizeMismatch); nothing while recording has not failed.
   const std::optional<DrawingError>& failure() const { return failure_; }
@@ -53,8 +56,7 @@ class DrawingVideoRecorder {
 
   std::string path_;
   size_t width_ = 0, height_ = 0;
-  long long process_ = 0;  // the encoder's process id (a pid_t), 0 when none
-  int pipe_ = -1;
+  std::unique_ptr<DrawingChildProcess> encoder_;  // ffmpeg while recording
   bool failed_ = false;
   std::optional<DrawingError> failure_;
 };

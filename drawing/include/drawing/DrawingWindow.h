@@ -78,7 +78,12 @@ class DrawingWindow {
   virtual void showFrame();
 
  private:
+  // The input state ends the process through the window's own teardown.
+  friend class DrawingInputState;
+
   [[gnu::cold, gnu::noinline]] static void reportOutOfRange(size_t x, size_t y);
+  // The quit path: texture, renderer and window destroyed, SDL shut down, "Exiting", status 0.
+  [[noreturn]] void tearDownAndExit();
 };
 
 // Prints `message` (followed by a blank and `detail` when detail is not null) as one line on

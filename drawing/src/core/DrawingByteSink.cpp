@@ -8,9 +8,7 @@
 
 #include "DrawingFailureRecord.h"
 #include "DrawingFilePath.h"
-#ifdef __EMSCRIPTEN__
-#include "DrawingWebDownload.h"
-#endif
+#include "DrawingPlatform.h"
 
 DrawingByteSink DrawingByteSink::toFile(const std::string& filename) noexcept {
   DrawingByteSink sink;
@@ -41,9 +39,7 @@ bool DrawingByteSink::close() noexcept {
     const bool closed = std::fclose(file_.release()) == 0;
     if (!closed) recordFailure("closed", errno);
     ok_ = ok_ && closed;
-#ifdef __EMSCRIPTEN__
-    if (ok_) DrawingWebDownload::offer(name_);
-#endif
+    if (ok_) DrawingPlatform::fileWritten(name_);
   }
   closed_ = true;
   return ok_;

@@ -2,6 +2,8 @@
 
 #include "DrawingFilePath.h"
 
+#include "DrawingPlatform.h"
+
 std::filesystem::path DrawingFilePath::of(const std::string& name) {
   return std::filesystem::u8path(name);
 }
@@ -11,10 +13,5 @@ std::string DrawingFilePath::name(const std::filesystem::path& path) {
 }
 
 std::FILE* DrawingFilePath::open(const std::string& name, const char* mode) {
-#ifdef _WIN32
-  const std::wstring wideMode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(of(name).c_str(), wideMode.c_str());
-#else
-  return std::fopen(name.c_str(), mode);
-#endif
+  return DrawingPlatform::openFile(name, mode);
 }

@@ -2,14 +2,10 @@
 
 #include "DrawingFrameClock.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#include <emscripten/threading.h>
-#endif
-
 #include <cmath>
-#include <thread>
 #include <utility>
+
+#include "DrawingPlatform.h"
 
 namespace {
 
@@ -28,24 +24,9 @@ std::chrono::steady_clock::duration periodOf(double framesPerSecond) {
 }  // namespace
 
 DrawingFrameClock::TimeSource DrawingFrameClock::TimeSource::steady() {
-#ifdef __EMSCRIPTEN__
-  // On the page's own thread a sleep would hold the whole page: the wait goes back to the
-  // browser (with ASYNCIFY), or there is none, as the browser's frame callbacks pace the frames.
-  if (emscripten_is_main_browser_thread()) {
-    return {[] { return Clock::now(); },
-            [](Clock::time_point when) {
-#if DRAWING_WEB_ASYNCIFY
-              const auto left =
-                  std::chrono::duration_cast<std::chrono::milliseconds>(when - Clock::now());
-              if (left.count() > 0) emscripten_sleep(static_cast<unsigned>(left.count()));
-#else
-              (void)when;
-#endif
-            }};
-  }
-#endif
-  return {[] { return Clock::now(); },
-          [](Clock::time_point when) { std::this_thread::sleep_until(when); }};
+  // The platform's sleep for the thread that makes the clock (a page's own thread must not hold
+  // the page).
+  return {[] { return Clock::now(); }, DrawingPlatform::sleeperForThisThread()};
 }
 
 DrawingFrameClock::DrawingFrameClock(double framesPerSecond)

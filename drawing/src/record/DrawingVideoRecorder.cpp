@@ -2,61 +2,14 @@
 
 #include "DrawingVideoRecorder.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
-#endif
-
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <sstream>
 #include <vector>
 
+#include "DrawingChildProcess.h"
 #include "DrawingExitFinisher.h"
 
-#ifndef _WIN32
-extern char** environ;
-#endif
-
 namespace {
-
-#ifndef _WIN32
-
-// Writes all of `bytes` to the pipe. A reader that has gone away is EPIPE here, not a SIGPIPE
-// that would end the program: the signal is blocked in this thread while writing and a pending
-// one it raised is taken back.
-bool writeAll(int fd, const char* bytes, size_t size) {
-  sigset_t pipeSignal, old;
-  sigemptyset(&pipeSignal);
-  sigaddset(&pipeSignal, SIGPIPE);
-  pthread_sigmask(SIG_BLOCK, &pipeSignal, &old);
-  sigset_t pendingBefore;
-  sigpending(&pendingBefore);
-  const bool wasPending = sigismember(&pendingBefore, SIGPIPE) == 1;
-  bool ok = true;
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EPIPE && !wasPending) {
-        const timespec now{0, 0};
-        sigtimedwait(&pipeSignal, nullptr, &now);
-      }
-      ok = false;
-      break;
-    }
-    bytes += written;
-    size -= static_cast<size_t>(written);
-  }
-  pthread_sigmask(SIG_SETMASK, &old, nullptr);
-  return ok;
-}
-#endif
 
 std::string number(double value) {
   std::ostringstream text;
@@ -66,6 +19,9 @@ std::string number(double value) {
 }
 
 }  // namespace
+
+// Made and destroyed where the encoder's process is a complete type.
+DrawingVideoRecorder::DrawingVideoRecorder() = default;
 
 DrawingVideoRecorder::~DrawingVideoRecorder() {
   finish();
@@ -154,65 +110,31 @@ bool DrawingVideoRecorder::start(const std::string& path, size_t width, size_t h
                                               "-movflags",
                                               "+faststart",
                                               "file:" + path};
-#ifdef _WIN32
-  (void)arguments;
-  return fail(DrawingError::Code::unsupported,
-              "recording video is not available on Windows yet; record a GIF instead");
-#elif defined(__EMSCRIPTEN__)
-  (void)arguments;
-  return fail(DrawingError::Code::unsupported,
-              "recording video needs ffmpeg, which a web page cannot run; record a GIF instead");
-#else
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-
-  // Both ends close on exec: ffmpeg gets the reading end as its standard input only, so it sees
-  // the end of its input when this side closes.
-  int ends[2];
-  if (::pipe(ends) != 0)
-    return fail(DrawingError::Code::cannotWrite,
-                std::string("cannot make a pipe: ") + std::strerror(errno));
-  fcntl(ends[0], F_SETFD, FD_CLOEXEC);
-  fcntl(ends[1], F_SETFD, FD_CLOEXEC);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[0], 0);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none;
-  sigemptyset(&none);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setpgroup(&attributes, 0);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-  pid_t child = 0;
-  const int spawned =
-      posix_spawnp(&child, options.program.c_str(), &actions, &attributes, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(ends[0]);
-  if (spawned != 0) {
-    ::close(ends[1]);
-    if (spawned == ENOENT) {
+  const std::string unavailable = DrawingChildProcess::whyUnavailable("ffmpeg");
+  if (!unavailable.empty()) {
+    return fail(DrawingError::Code::unsupported,
+                "recording video " + unavailable + "; record a GIF instead");
+  }
+  auto encoder = std::make_unique<DrawingChildProcess>();
+  // A frame's worth of pipe lets ffmpeg read whole frames while the next one is written.
+  switch (encoder->start(arguments, width * height * 4)) {
+    case DrawingChildProcess::Start::noPipe:
+      return fail(DrawingError::Code::cannotWrite,
+                  std::string("cannot make a pipe: ") + std::strerror(encoder->error()));
+    case DrawingChildProcess::Start::notFound:
       return fail(DrawingError::Code::unsupported,
                   options.program +
                       " was not found on PATH: recording video needs it (on Debian or Ubuntu: "
                       "apt-get install ffmpeg)");
-    }
-    return fail(DrawingError::Code::unsupported,
-                "cannot start " + options.program + ": " + std::strerror(spawned));
+    case DrawingChildProcess::Start::failed:
+      return fail(DrawingError::Code::unsupported,
+                  "cannot start " + options.program + ": " + std::strerror(encoder->error()));
+    case DrawingChildProcess::Start::started:
+      break;
   }
-  process_ = child;
-  pipe_ = ends[1];
-  // A frame's worth of pipe (where the system allows that much) lets ffmpeg read whole frames
-  // while the next one is written, instead of waking for every 64 KiB.
-#ifdef F_SETPIPE_SZ
-  fcntl(pipe_, F_SETPIPE_SZ, static_cast<int>(std::min<size_t>(width * height * 4, 1 << 20)));
-#endif
+  encoder_ = std::move(encoder);
   DrawingExitFinisher::add(this, [this] { finish(); });
   return true;
-#endif
 }
 
 bool DrawingVideoRecorder::add(const DrawingPixelReadView& frame) {
@@ -223,39 +145,28 @@ bool DrawingVideoRecorder::add(const DrawingPixelReadView& frame) {
                     " pixels in a recording of " + std::to_string(width_) + " x " +
                     std::to_string(height_));
   }
-#ifndef _WIN32
   const bool contiguous = frame.stride == frame.width;
   for (size_t y = 0; y < (contiguous ? 1 : frame.height); ++y) {
     const size_t pixels = contiguous ? frame.width * frame.height : frame.width;
-    if (!writeAll(pipe_, reinterpret_cast<const char*>(frame.row(y)), pixels * 4)) {
+    if (!encoder_->write(frame.row(y), pixels * 4)) {
       return fail(DrawingError::Code::cannotWrite, "ffmpeg stopped taking frames for " + path_);
     }
   }
-#endif
   return true;
 }
 
 bool DrawingVideoRecorder::finish() {
   if (!recording()) return !failed_;
   DrawingExitFinisher::remove(this);
-#ifdef _WIN32
-  return !failed_;
-#else
-  ::close(pipe_);
-  pipe_ = -1;
-  int status = 0;
-  pid_t waited = 0;
-  do {
-    waited = waitpid(static_cast<pid_t>(process_), &status, 0);
-  } while (waited < 0 && errno == EINTR);
-  process_ = 0;
-  if (waited < 0) return fail(DrawingError::Code::cannotWrite, "lost track of ffmpeg for " + path_);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    return fail(DrawingError::Code::cannotWrite,
-                "ffmpeg could not write " + path_ +
-                    (WIFEXITED(status) ? " (status " + std::to_string(WEXITSTATUS(status)) + ")"
-                                       : " (ended by a signal)"));
+  const DrawingChildProcess::End end = encoder_->finish();
+  encoder_.reset();
+  if (!end.waited)
+    return fail(DrawingError::Code::cannotWrite, "lost track of ffmpeg for " + path_);
+  if (!end.exited || end.status != 0) {
+    return fail(
+        DrawingError::Code::cannotWrite,
+        "ffmpeg could not write " + path_ +
+            (end.exited ? " (status " + std::to_string(end.status) + ")" : " (ended by a signal)"));
   }
   return !failed_;
-#endif
 }

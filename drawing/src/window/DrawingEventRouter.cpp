@@ -5,9 +5,7 @@
 
 #include <algorithm>
 
-#ifdef __EMSCRIPTEN__
-#include "DrawingWebCanvas.h"
-#endif
+#include "DrawingPlatform.h"
 
 namespace {
 
@@ -78,9 +76,7 @@ std::vector<SDL_Event> DrawingEventRouter::take(const void* member) {
       for (Member& m : members) m.events.push_back(event);
     }
   }
-#ifdef __EMSCRIPTEN__
-  DrawingWebCanvas::idlePoll();
-#endif
+  DrawingPlatform::idlePoll();
   std::vector<SDL_Event> taken;
   for (Member& m : members) {
     if (m.member == member) taken.swap(m.events);

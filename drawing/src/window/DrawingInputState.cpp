@@ -234,15 +234,8 @@ std::vector<DrawingInputState::MouseSegment> DrawingInputState::strokes(int butt
 }
 
 void DrawingInputState::quit() {
-  // The window's own quit path, so that it ends exactly as the window does: the queue has just
-  // been drained, so the quit event pushed here is the first one it finds.
-  SDL_Event event{};
-  event.type = SDL_QUIT;
-  SDL_PushEvent(&event);
-  window_->pollForInputEvents(event);
-  // Not reached: the window's quit path ends the process. Should the push have failed (a full
-  // queue), end as it would.
-  printMessageAndQuit("Exiting", nullptr);
+  // The window's own teardown, so that it ends exactly as the window's quit path does.
+  window_->tearDownAndExit();
 }
 
 bool DrawingInputState::keyHeld(SDL_Keycode key) const {

@@ -3,11 +3,9 @@
 #include "DrawingScaledWindow.h"
 
 #include "DrawingImageSize.h"
+#include "DrawingPlatform.h"
 #include "DrawingSdlStart.h"
 #include "DrawingUsageError.h"
-#ifdef __EMSCRIPTEN__
-#include "DrawingWebCanvas.h"
-#endif
 
 #include <algorithm>
 #include <climits>
@@ -37,15 +35,6 @@ int largestFittingScale(int width, int height, float density) {
   return std::max(1, std::min(across, down));
 }
 
-// How the window opens: hidden until its size is known to be right, except on Windows, where
-// SDL reports no density but 1 (so the window is never made again) and wine, on a loaded machine,
-// now and then never put a window that opened hidden on the screen once it was shown.
-#ifdef _WIN32
-constexpr Uint32 kOpensHidden = 0;
-#else
-constexpr Uint32 kOpensHidden = SDL_WINDOW_HIDDEN;
-#endif
-
 // The window size, in window coordinates, that shows `pixels` drawable pixels at `density`.
 int windowSizeFor(long long pixels, float density) {
   return static_cast<int>(std::min<long long>(
@@ -66,6 +55,8 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   // 2 × scale output pixels, still exact.) It is never resized once made: some compositors keep the
   // size of the first frame they were shown.
   float density = 1.0f;
+  // Hidden until its size is known to be right, where the platform lets a window open hidden.
+  const Uint32 opensHidden = DrawingPlatform::windowsMayOpenHidden() ? SDL_WINDOW_HIDDEN : 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     openedScale = requestedScale > 0 ? requestedScale : largestFittingScale(w, h, density);
     const int windowWidth = windowSizeFor(static_cast<long long>(w) * openedScale, density);
@@ -77,7 +68,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
     window = DrawingSdlStart::window(
         SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(windowWidth, 1),
         std::max(windowHeight, 1),
-        SDL_WINDOW_OPENGL | kOpensHidden | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        SDL_WINDOW_OPENGL | opensHidden | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     renderer = DrawingSdlStart::renderer(window);
     int drawableWidth = 0, drawableHeight = 0, createdWidth = 0, createdHeight = 0;
     SDL_GetWindowSize(window, &createdWidth, &createdHeight);
@@ -119,11 +110,11 @@ uint32_t directMask(Uint32 format) {
 }  // namespace
 
 void DrawingScaledWindow::showFrame() {
-#ifdef __EMSCRIPTEN__
-  // The page enlarges the canvas's frame pixels to the window's size, block by block.
-  DrawingWebCanvas::present(window, pixelBuffer.data(), pixelBuffer.size(), width, height);
-  return;
-#endif
+  // A page enlarges the canvas's frame pixels to the window's size, block by block.
+  if (DrawingPlatform::presentInPage(window, pixelBuffer.data(), pixelBuffer.size(), width,
+                                     height)) {
+    return;
+  }
   float scaleX = 1.0f, scaleY = 1.0f;
   SDL_RenderGetScale(renderer, &scaleX, &scaleY);
   const int shownScale = static_cast<int>(scaleX);

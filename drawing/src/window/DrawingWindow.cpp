@@ -5,18 +5,13 @@
 #include "DrawingImageFile.h"
 #include "DrawingImageSize.h"
 #include "DrawingOutOfRange.h"
+#include "DrawingPlatform.h"
+#include "DrawingProcessEnd.h"
 #include "DrawingSdlStart.h"
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-#include "DrawingWebCanvas.h"
-#endif
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 
 DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
@@ -36,18 +31,16 @@ DrawingWindow::DrawingWindow(int w, int h, bool fullScreen)
 
 void DrawingWindow::renderFrame() {
   showFrame();
-#ifdef __EMSCRIPTEN__
-  DrawingWebCanvas::yieldToBrowser();
-#endif
+  DrawingPlatform::afterFrame();
 }
 
 void DrawingWindow::showFrame() {
-#ifdef __EMSCRIPTEN__
   // In the browser the frame goes to the page's canvas, past SDL's framebuffer (which fills in
   // alpha pixel by pixel in JavaScript).
-  DrawingWebCanvas::present(window, pixelBuffer.data(), pixelBuffer.size(), width, height);
-  return;
-#endif
+  if (DrawingPlatform::presentInPage(window, pixelBuffer.data(), pixelBuffer.size(), width,
+                                     height)) {
+    return;
+  }
   SDL_UpdateTexture(texture, nullptr, pixelBuffer.data(), static_cast<int>(width * 4));
   SDL_RenderClear(renderer);
   SDL_RenderCopy(renderer, texture, nullptr, nullptr);
@@ -77,9 +70,7 @@ bool fromTheWindowSystem(const SDL_Event& event) {
 
 bool DrawingWindow::pollForInputEvents(SDL_Event& event) {
   if (SDL_PollEvent(&event) == 0) {
-#ifdef __EMSCRIPTEN__
-    DrawingWebCanvas::idlePoll();
-#endif
+    DrawingPlatform::idlePoll();
     return false;
   }
   // The first event decides; window-system events in front of a quit request do not hide it.
@@ -91,13 +82,7 @@ bool DrawingWindow::pollForInputEvents(SDL_Event& event) {
     }
     quit = more && asksToQuit(next);
   }
-  if (quit) {
-    SDL_DestroyTexture(texture);
-    SDL_DestroyRenderer(renderer);
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    printMessageAndQuit("Exiting", nullptr);
-  }
+  if (quit) tearDownAndExit();
   // Only the first pending event is handed over; the rest of the queue is dropped unexamined.
   SDL_Event discarded;
   while (SDL_PollEvent(&discarded) != 0) {
@@ -133,24 +118,14 @@ bool DrawingWindow::saveJPEG(const std::string& filename, int quality) const {
   return DrawingImageFile::saveJPEG(view(), filename, quality);
 }
 
-namespace {
-
-[[noreturn]] void quit(int status) {
-#ifdef __EMSCRIPTEN__
-  // In a page the browser's frame callbacks (DrawingFrameLoop) keep the runtime alive past a
-  // plain exit; this exit ends it whatever holds it, as std::exit ends a process.
-  emscripten_force_exit(status);
-#endif
-  std::exit(status);
+void DrawingWindow::tearDownAndExit() {
+  SDL_DestroyTexture(texture);
+  SDL_DestroyRenderer(renderer);
+  SDL_DestroyWindow(window);
+  SDL_Quit();
+  printMessageAndQuit("Exiting", nullptr);
 }
 
-}  // namespace
-
 void printMessageAndQuit(const std::string& message, const char* detail) {
-  if (detail == nullptr) {
-    std::cout << message << std::endl;
-    quit(0);
-  }
-  std::cout << message << " " << detail << std::endl;
-  quit(1);
+  DrawingProcessEnd::withMessage(message, detail);
 }

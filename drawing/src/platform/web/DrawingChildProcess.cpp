@@ -1,0 +1,21 @@
+// Starting programs in the browser: a page cannot.
+
+#include "DrawingChildProcess.h"
+
+DrawingChildProcess::~DrawingChildProcess() = default;
+
+std::string DrawingChildProcess::whyUnavailable(const std::string& program) {
+  return "needs " + program + ", which a web page cannot run";
+}
+
+DrawingChildProcess::Start DrawingChildProcess::start(const std::vector<std::string>&, size_t) {
+  return Start::failed;
+}
+
+bool DrawingChildProcess::write(const void*, size_t) {
+  return false;
+}
+
+DrawingChildProcess::End DrawingChildProcess::finish() {
+  return {};
+}

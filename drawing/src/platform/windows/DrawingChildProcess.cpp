@@ -1,0 +1,21 @@
+// Starting programs on Windows: not there yet.
+
+#include "DrawingChildProcess.h"
+
+DrawingChildProcess::~DrawingChildProcess() = default;
+
+std::string DrawingChildProcess::whyUnavailable(const std::string&) {
+  return "is not available on Windows yet";
+}
+
+DrawingChildProcess::Start DrawingChildProcess::start(const std::vector<std::string>&, size_t) {
+  return Start::failed;
+}
+
+bool DrawingChildProcess::write(const void*, size_t) {
+  return false;
+}
+
+DrawingChildProcess::End DrawingChildProcess::finish() {
+  return {};
+}
