@@ -3,8 +3,11 @@
 
 - every include of a library file points down the layers or within its own folder, never up or
   sideways (a public header counts as part of the folder of its implementation); the platform
-  floor (src/platform, a folder a backend under it) is the lowest, and a backend sees only the
-  floor's declarations and its own folder;
+  floor (src/platform, a folder a backend under it) is the lowest; a backend sees only the
+  floor's declarations and its own folder, and the rest of the library sees only the floor's
+  declarations, never a backend;
+- only the platform floor asks which platform it is built for: no #if on the browser, Windows,
+  Apple, Linux or Unix (or the browser build's options) anywhere else;
 - a public header includes only the C++ standard library, SDL, GLM and other public headers, so
   no system header reaches a user for a private member;
 - every file opens (after #pragma once) with a comment saying what it holds.
@@ -18,6 +21,8 @@ import sys
 LAYERS = [{"platform"}, {"core"}, {"formats"}, {"image"}, {"draw", "text", "record", "light", "model"}, {"window", "mpi"}]
 # Public headers with no implementation of their own, and the folder each belongs to.
 HEADER_ONLY = {"DrawingPixelView.h": "core", "DrawingModelContents.h": "model"}
+PLATFORM_TEST = re.compile(r"^\s*#\s*(if|ifdef|ifndef|elif)\b.*\b(__EMSCRIPTEN__|EMSCRIPTEN|_WIN32|_WIN64|"
+                           r"__APPLE__|__linux__|__linux|__unix__|__unix|DRAWING_WEB_\w+)\b")
 STANDARD = re.compile(r"^<(c?[a-z_]+|SDL[A-Za-z_]*\.h|glm/[a-z0-9_/]+\.hpp|drawing/[A-Za-z]+\.h)>$")
 
 
@@ -35,7 +40,7 @@ def below(other, me):
     """True when a file of folder `me` may include one of folder `other`."""
     if other == me or me.startswith(other + "/"):
         return True
-    if me.startswith("platform/"):  # a backend sees the floor's declarations and its own folder
+    if "/" in other or me.startswith("platform/"):  # a backend: seen from, and sees, itself only
         return False
     return rank(other) < rank(me)
 
@@ -46,30 +51,38 @@ def main():
     folders = {layer for group in LAYERS for layer in group}
     source = library / "src"
     home = {}
+    findings = 0
     for path in sorted(p for p in source.rglob("*") if p.is_file()):
         folder = folder_of(path, source)
         depth = len(path.relative_to(source).parts)
         if folder.split("/")[0] not in folders or depth > (3 if folder.startswith("platform") else 2):
             print(f"{path}: in a folder that is no layer")
+            findings += 1
             continue
-        home[path.stem] = folder
+        home.setdefault(path.stem, folder)  # backends may each implement the same unit
         if path.suffix == ".h":
             home[path.name] = folder
     for header in public.glob("*.h"):
         folder = HEADER_ONLY.get(header.name) or home.get(header.stem)
         if folder is None:
             print(f"{header}: a public header with no implementation in src/ and no folder named here")
+            findings += 1
         home[header.name] = folder
-    findings = 0
     files = sorted(public.glob("*.h")) + sorted(p for p in source.rglob("*.[ch]*") if p.is_file())
     for path in files:
         text = path.read_text(encoding="utf-8")
-        me = home.get(path.name) if path.suffix == ".h" else home.get(path.stem)
+        me = home.get(path.name) if path.parent == public else folder_of(path, source)
+        if me is not None and me.split("/")[0] not in folders:
+            me = None  # reported above
         opening = [line for line in text.split("\n") if line.strip() and line != "#pragma once"]
         if not opening or not opening[0].startswith("// "):
             print(f"{path}:1: does not open with a comment saying what it holds")
             findings += 1
+        general = me is None or not me.startswith("platform")
         for number, line in enumerate(text.split("\n"), 1):
+            if general and PLATFORM_TEST.match(line):
+                print(f"{path}:{number}: asks which platform it is built for, which only src/platform does")
+                findings += 1
             quoted = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
             angled = re.match(r"\s*#\s*include\s+(<[^>]+>)", line)
             if quoted:

@@ -5,13 +5,9 @@
 #include <cstring>
 #include <initializer_list>
 
-namespace {
+#include "DrawingVideoDriver.h"
 
-// Drivers whose native framebuffer SDL passes over for an OpenGL texture by default.
-bool bypassesNativeFramebuffer(const char* driver) {
-  return driver != nullptr &&
-         (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "offscreen") == 0);
-}
+namespace {
 
 // The window's OpenGL renderer string, or null when no context can be made on it. The calling
 // thread's current context, if any, is made current again afterwards.
@@ -48,7 +44,7 @@ bool DrawingPresentPath::isSoftwareRenderer(const char* glRenderer) {
 
 void DrawingPresentPath::choose(SDL_Window* window) {
   if (window == nullptr || SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) != nullptr) return;
-  if (!bypassesNativeFramebuffer(SDL_GetCurrentVideoDriver())) return;
+  if (!DrawingVideoDriver::presentsThroughOpenGl(SDL_GetCurrentVideoDriver())) return;
   if ((SDL_GetWindowFlags(window) & SDL_WINDOW_OPENGL) == 0) return;
   withRendererName(window, [](const char* name) {
     if (isSoftwareRenderer(name)) {

@@ -6,6 +6,7 @@
 #include "DrawingPlatform.h"
 #include "DrawingSdlStart.h"
 #include "DrawingUsageError.h"
+#include "DrawingVideoDriver.h"
 
 #include <algorithm>
 #include <climits>
@@ -89,10 +90,7 @@ DrawingScaledWindow::DrawingScaledWindow(int w, int h, int requestedScale) {
   SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
   // Straight into the window's surface only on the drivers this is measured and tested on;
   // elsewhere (Windows, the browser) the frame goes through the texture as it always has.
-  const char* driver = SDL_GetCurrentVideoDriver();
-  directToSurface = driver != nullptr &&
-                    (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0 ||
-                     std::strcmp(driver, "offscreen") == 0);
+  directToSurface = DrawingVideoDriver::takesFrameInSurface(SDL_GetCurrentVideoDriver());
   SDL_ShowWindow(window);
 }
 

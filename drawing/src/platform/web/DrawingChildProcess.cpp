@@ -12,8 +12,9 @@ DrawingChildProcess::Start DrawingChildProcess::start(const std::vector<std::str
   return Start::failed;
 }
 
+// Nothing is ever started, so there is no pipe to write to.
 bool DrawingChildProcess::write(const void*, size_t) {
-  return false;
+  return process_ > 0 && pipe_ >= 0;
 }
 
 DrawingChildProcess::End DrawingChildProcess::finish() {
