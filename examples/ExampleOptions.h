@@ -12,6 +12,15 @@
 // current folder). Interactively, the time a frame took to draw is shown in the top-left corner
 // (--no-overlay hides it); the overlay goes to the screen only, so the frame the program keeps,
 // saves, records and screenshots is the picture alone.
+//
+// A farm's work unit: --frame-range A-B draws frames A to B (numbered from 1) as fast as it can,
+// each as it would be in a run from frame 1, and with --record DIR writes them as
+// DIR/frame-00000A.png to DIR/frame-00000B.png. The examples that accumulate light take
+// --passes A-B instead (passes numbered from 1, each the same samples in any run) and --film
+// FILE.npy, which saves the light frame's whole state, to merge with other ranges' films
+// (tools/merge); --checkpoint N saves the film every N passes (whole or not at all: written
+// beside, then renamed over the last), and --resume goes on from the film, if there is one, so a
+// render killed at any point finishes with the picture it would have had.
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -30,9 +39,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include <drawing/DrawingDisplayControls.h>
+#include <drawing/DrawingError.h>
 #include <drawing/DrawingFrameClock.h>
 #include <drawing/DrawingGifRecorder.h>
 #include <drawing/DrawingImageFile.h>
@@ -53,6 +65,13 @@ struct ExampleOptions {
   int scale = 1;           // screen pixels to a frame pixel; 0: the largest that fits
   bool overlay = true;
   bool vsync = false;
+  long firstFrame = 1;      // --frame-range: the number of the first frame drawn
+  bool frameRange = false;  // frames numbered as in the range, to save without --save
+  long firstPass = 1;       // --passes: the number of the first pass traced
+  bool passRange = false;
+  std::string filmPath;  // --film: the light frame's whole state, saved at the end
+  long checkpoint = 0;   // --checkpoint N: the film saved every N passes too
+  bool resume = false;   // --resume: go on from the film, if there is one
 
   // `keepsLight`: the example accumulates light, and --save FILE.pfm or FILE.hdr saves that
   // linear light (finish with the light frame) rather than the 8-bit frame.
@@ -67,6 +86,24 @@ struct ExampleOptions {
         options.frames = std::strtol(argv[++i], &end, 10);
         if (*end != '\0' || errno == ERANGE || options.frames < 1)
           usage(argv[0], fileArgument, keepsLight);
+      } else if ((arg == "--frame-range" || (keepsLight && arg == "--passes")) && i + 1 < argc) {
+        long first = 0, last = 0;
+        if (!range(argv[++i], first, last)) usage(argv[0], fileArgument, keepsLight);
+        options.frames = last - first + 1;
+        (arg == "--passes" ? options.firstPass : options.firstFrame) = first;
+        (arg == "--passes" ? options.passRange : options.frameRange) = true;
+      } else if (keepsLight && arg == "--film" && i + 1 < argc) {
+        options.filmPath = argv[++i];
+        if (DrawingImageFile::extensionOf(options.filmPath) != "npy")
+          usage(argv[0], fileArgument, keepsLight);
+      } else if (keepsLight && arg == "--checkpoint" && i + 1 < argc) {
+        char* end = nullptr;
+        errno = 0;
+        options.checkpoint = std::strtol(argv[++i], &end, 10);
+        if (*end != '\0' || errno == ERANGE || options.checkpoint < 1)
+          usage(argv[0], fileArgument, keepsLight);
+      } else if (keepsLight && arg == "--resume") {
+        options.resume = true;
       } else if (arg == "--record" && i + 1 < argc) {
         options.recordPath = argv[++i];
         if (recordingKind(options.recordPath) == Recording::folder) {
@@ -102,9 +139,15 @@ struct ExampleOptions {
         usage(argv[0], fileArgument, keepsLight);
       }
     }
-    if ((options.frames > 0) != !options.savePath.empty()) usage(argv[0], fileArgument, keepsLight);
+    // A run of a set length keeps something: a picture, a film, or a range's numbered frames.
+    const bool keeps = !options.savePath.empty() || !options.filmPath.empty() ||
+                       (options.frameRange && !options.recordPath.empty());
+    if ((options.frames > 0) != keeps || (options.frameRange && options.passRange) ||
+        ((options.checkpoint > 0 || options.resume) && options.filmPath.empty())) {
+      usage(argv[0], fileArgument, keepsLight);
+    }
     if (recordingKind(options.recordPath) == Recording::folder)
-      recorder().start(options.recordPath);
+      recorder().start(options.recordPath, options.firstFrame);
     if (options.vsync) options.clock = DrawingFrameClock(0);
     return options;
   }
@@ -130,6 +173,50 @@ struct ExampleOptions {
   bool keepGoing(long frame) const {
     if (frame == 0 && frames < 0) hintWhenInvisible();
     return frames < 0 || frame < frames;
+  }
+
+  // The number of the loop's frame `frame` (0 for the first drawn) in a run from frame 1, less
+  // one: what an animation is drawn at, so a range's frames are those of the whole run.
+  long frameNumber(long frame) const { return firstFrame - 1 + frame; }
+
+  // For the examples that accumulate light: the seed of the loop's pass `pass` (0 for the first
+  // traced in this range), which is the pass's number less one.
+  uint32_t passSeed(long pass) const { return static_cast<uint32_t>(firstPass - 1 + pass); }
+
+  // With --resume and a film at --film: the film read into `light` (a frame of its size), and
+  // how many of the range's passes it holds, each pixel one sample a pass; 0 otherwise. A film
+  // that is no such part of this range ends the program with status 1, saying why.
+  long resumeLight(DrawingLightFrame& light) const {
+    std::error_code ignored;
+    if (!resume || !std::filesystem::exists(pathOf(filmPath), ignored)) return 0;
+    try {
+      DrawingLightFrame film = DrawingLightFrame::readFilm(filmPath);
+      const uint32_t done = film.samples(0, 0);
+      bool whole =
+          film.width() == light.width() && film.height() == light.height() && long(done) <= frames;
+      for (size_t y = 0; whole && y < film.height(); ++y) {
+        for (size_t x = 0; whole && x < film.width(); ++x) whole = film.samples(x, y) == done;
+      }
+      if (!whole) {
+        std::cerr << "cannot resume from " << filmPath << ": not a film of whole passes of this "
+                  << "picture within the range\n";
+        std::exit(1);
+      }
+      light = std::move(film);
+      std::cout << "resumed " << filmPath << " at " << done << " passes" << std::endl;
+      return long(done);
+    } catch (const DrawingError& error) {
+      std::cerr << "cannot resume: " << error.what() << "\n";
+      std::exit(1);
+    }
+  }
+
+  // After each pass of a range (`done` of them so far): with --checkpoint N, every N passes,
+  // the film is saved, whole or not at all. Ends the program with status 1 when it cannot be.
+  void passDone(const DrawingLightFrame& light, long done) const {
+    if (checkpoint <= 0 || done % checkpoint != 0 || done == frames) return;
+    if (!saveFilm(light)) std::exit(1);
+    std::cout << "checkpoint " << filmPath << " at " << done << " passes" << std::endl;
   }
 
   // Shows the frame: renderFrame, with the overlay when running interactively (the time the
@@ -188,8 +275,14 @@ struct ExampleOptions {
     frameStart = SDL_GetPerformanceCounter();
   }
 
-  // Saves the frame when asked to, or the light for a .pfm or .hdr file; the exit status.
+  // Saves the frame when asked to, or the light for a .pfm or .hdr file, and the film with
+  // --film; the exit status.
   int finish(const DrawingWindow& window, const DrawingLightFrame& light) const {
+    if (!filmPath.empty()) {
+      if (!saveFilm(light)) return 1;
+      std::cout << "saved " << filmPath << "\n";
+      if (savePath.empty()) return finishRecording(window, savePath);
+    }
     const std::string extension = DrawingImageFile::extensionOf(savePath);
     if (extension != "pfm" && extension != "hdr") return finish(window);
     const int status = finishRecording(DrawingWindow(), std::string());
@@ -221,6 +314,41 @@ struct ExampleOptions {
     }
     std::cout << "saved " << path << "\n";
     return 0;
+  }
+
+  // "A-B", numbers from 1, A <= B.
+  static bool range(const char* text, long& first, long& last) {
+    char* end = nullptr;
+    errno = 0;
+    first = std::strtol(text, &end, 10);
+    if (end == text || *end != '-' || errno == ERANGE || first < 1) return false;
+    const char* second = end + 1;
+    last = std::strtol(second, &end, 10);
+    return end != second && *end == '\0' && errno != ERANGE && last >= first &&
+           last - first < 1000000000;
+  }
+
+  static std::filesystem::path pathOf(const std::string& name) {
+    return std::filesystem::u8path(name);
+  }
+
+  // The film at --film, written beside it and renamed over it, so that a process killed while
+  // writing leaves the last film whole.
+  bool saveFilm(const DrawingLightFrame& light) const {
+    const std::string part = filmPath + ".part";
+    std::error_code error;
+    if (!light.saveFilm(part)) {
+      std::cerr << "could not save " << filmPath << ": " << DrawingError::lastFailure()->what()
+                << "\n";
+      return false;
+    }
+    std::filesystem::rename(pathOf(part), pathOf(filmPath), error);
+    if (error) {
+      std::cerr << "could not save " << filmPath << ": " << error.message() << "\n";
+      std::filesystem::remove(pathOf(part), error);
+      return false;
+    }
+    return true;
   }
 
   DrawingFrameClock clock{60};
@@ -328,7 +456,9 @@ struct ExampleOptions {
   [[noreturn]] static void usage(const char* program, const char* fileArgument, bool keepsLight) {
     std::cerr << "usage: " << program << " [--frames N --save FILE.png|FILE.ppm|FILE.bmp|FILE.pfm"
               << (keepsLight ? "|FILE.hdr" : "")
-              << "] [--record FILE.gif|FILE.mp4|DIR] [--scale N] [--vsync] [--no-overlay]";
+              << "] [--record FILE.gif|FILE.mp4|DIR] [--scale N] [--vsync] [--no-overlay]"
+              << (keepsLight ? " [--passes A-B] [--film FILE.npy [--checkpoint N] [--resume]]"
+                             : " [--frame-range A-B]");
     if (fileArgument != nullptr) std::cerr << " [" << fileArgument << "]";
     std::cerr << "\n";
     std::exit(2);

@@ -20,8 +20,10 @@
 
 class FrameRecorder {
  public:
-  void start(std::string directory) {
+  // Frames numbered from `first`.
+  void start(std::string directory, long first = 1) {
     directory_ = std::move(directory);
+    numbered_ = first - 1;
     queue_.start();
   }
   bool recording() const { return queue_.running(); }

@@ -12,7 +12,7 @@ int main(int argc, char* argv[]) {
   DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
   for (long frame = 0; options.keepGoing(frame); ++frame) {
     options.takeInput(window);
-    drawRasterScene(window, static_cast<float>(frame) * 0.01f);
+    drawRasterScene(window, static_cast<float>(options.frameNumber(frame)) * 0.01f);
     options.present(window);
     options.endFrame(window);
   }

@@ -5,7 +5,9 @@
 // Samples depend on the pixel and the pass alone, and each pixel's passes are added in order by
 // the one thread that owns its tile, so the picture is the raytrace example's at 16 samples,
 // exactly, on any number of threads. With --frames N it shows at least N frames and runs until
-// the last tile has landed, then saves.
+// the last tile has landed, then saves. --passes A-B traces those passes of every tile instead
+// of the 16, and --film FILE.npy saves the light frame whole at the end, to merge with other
+// ranges' films (ExampleOptions.h; checkpoints are the raytrace example's).
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +90,12 @@ class TileQueue {
 
 int main(int argc, char* argv[]) {
   ExampleOptions options = ExampleOptions::parse(argc, argv, nullptr, true);
+  if (options.checkpoint > 0 || options.resume) {
+    std::cerr << argv[0] << ": --checkpoint and --resume are the raytrace example's\n";
+    return 2;
+  }
+  const uint32_t firstPass = options.passSeed(0);
+  const uint32_t passes = options.passRange ? static_cast<uint32_t>(options.frames) : kSamples;
   DrawingScaledWindow window(scene::kWidth, scene::kHeight, options.scale);
   DrawingLightFrame light(scene::kWidth, scene::kHeight);
   const std::vector<ModelTriangle> model = scene::makeModel(0.0f);
@@ -101,7 +109,7 @@ int main(int argc, char* argv[]) {
       while (queue.take(tile)) {
         const int right = std::min(tile.left + kTile, scene::kWidth);
         const int bottom = std::min(tile.top + kTile, scene::kHeight);
-        for (uint32_t pass = 0; pass < kSamples; ++pass) {
+        for (uint32_t pass = firstPass; pass < firstPass + passes; ++pass) {
           for (int y = tile.top; y < bottom; ++y) {
             for (int x = tile.left; x < right; ++x) {
               light.addSample(size_t(x), size_t(y), tracer::sample(model, x, y, pass));
