@@ -46,105 +46,45 @@ bool savePfm(const DrawingPixelReadView& frame, const std::string& filename) {
   });
 }
 
+// Signatures the format units do not check themselves.
+bool looksLikePng(const std::string& bytes) {
+  return startsWith(bytes, "\x89PNG\r\n\x1a\n");
+}
+bool looksLikeBmp(const std::string& bytes) {
+  return startsWith(bytes, "BM");
+}
+bool looksLikeGif(const std::string& bytes) {
+  return startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a");
+}
+bool looksLikeTiff(const std::string& bytes) {
+  return startsWith(bytes, std::string_view("II*\0", 4)) ||
+         startsWith(bytes, std::string_view("MM\0*", 4));
+}
+bool looksLikeQoi(const std::string& bytes) {
+  return startsWith(bytes, "qoif");
+}
+bool looksLikeWebp(const std::string& bytes) {
+  return bytes.size() >= 12 && startsWith(bytes, "RIFF") && bytes.compare(8, 4, "WEBP") == 0;
+}
+
+// clang-format off
 const std::array<DrawingImageFormat, 11> kFormats = {{
-    {"Netpbm (P1 to P7)",
-     {"ppm", nullptr},
-     Holds::eightBit,
-     DrawingPpmFile::looksLikeNetpbm,
-     DrawingPpmFile::decode,
-     nullptr,
-     DrawingPpmFile::save,
-     nullptr},
-    {"PNG",
-     {"png", nullptr},
-     Holds::eightBit,
-     [](const std::string& bytes) { return startsWith(bytes, "\x89PNG\r\n\x1a\n"); },
-     DrawingPngFile::decode,
-     nullptr,
-     DrawingPngFile::save,
-     nullptr},
-    {"BMP",
-     {"bmp", nullptr},
-     Holds::eightBit,
-     [](const std::string& bytes) { return startsWith(bytes, "BM"); },
-     DrawingBmpFile::decode,
-     nullptr,
-     DrawingBmpFile::save,
-     nullptr},
-    {"JPEG",
-     {"jpg", "jpeg"},
-     Holds::eightBit,
-     DrawingJpegFile::looksLikeJpeg,
-     DrawingJpegFile::decode,
-     nullptr,
-     saveJpeg,
-     nullptr},
+    // name               extensions           holds             signature                         reader                    light reader             writer                 light writer
+    {"Netpbm (P1 to P7)", {"ppm", nullptr},    Holds::eightBit,  DrawingPpmFile::looksLikeNetpbm,  DrawingPpmFile::decode,   nullptr,                 DrawingPpmFile::save,  nullptr},
+    {"PNG",               {"png", nullptr},    Holds::eightBit,  looksLikePng,                     DrawingPngFile::decode,   nullptr,                 DrawingPngFile::save,  nullptr},
+    {"BMP",               {"bmp", nullptr},    Holds::eightBit,  looksLikeBmp,                     DrawingBmpFile::decode,   nullptr,                 DrawingBmpFile::save,  nullptr},
+    {"JPEG",              {"jpg", "jpeg"},     Holds::eightBit,  DrawingJpegFile::looksLikeJpeg,   DrawingJpegFile::decode,  nullptr,                 saveJpeg,              nullptr},
     // TGA has no signature: it is tried last, when its header is plausible.
-    {"TGA",
-     {nullptr, nullptr},
-     Holds::eightBit,
-     DrawingTgaFile::looksLikeTga,
-     DrawingTgaFile::decode,
-     nullptr,
-     nullptr,
-     nullptr},
-    {"PFM",
-     {"pfm", nullptr},
-     Holds::light,
-     DrawingPfmFile::looksLikePfm,
-     nullptr,
-     DrawingPfmFile::decode,
-     savePfm,
-     DrawingPfmFile::save},
-    {"Radiance HDR",
-     {"hdr", nullptr},
-     Holds::light,
-     DrawingHdrFile::looksLikeHdr,
-     nullptr,
-     DrawingHdrFile::decode,
-     nullptr,
-     DrawingHdrFile::save},
+    {"TGA",               {nullptr, nullptr},  Holds::eightBit,  DrawingTgaFile::looksLikeTga,     DrawingTgaFile::decode,   nullptr,                 nullptr,               nullptr},
+    {"PFM",               {"pfm", nullptr},    Holds::light,     DrawingPfmFile::looksLikePfm,     nullptr,                  DrawingPfmFile::decode,  savePfm,               DrawingPfmFile::save},
+    {"Radiance HDR",      {"hdr", nullptr},    Holds::light,     DrawingHdrFile::looksLikeHdr,     nullptr,                  DrawingHdrFile::decode,  nullptr,               DrawingHdrFile::save},
     // Kinds with a signature of their own that are not read.
-    {"GIF",
-     {nullptr, nullptr},
-     Holds::eightBit,
-     [](const std::string& bytes) {
-       return startsWith(bytes, "GIF87a") || startsWith(bytes, "GIF89a");
-     },
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr},
-    {"TIFF",
-     {nullptr, nullptr},
-     Holds::eightBit,
-     [](const std::string& bytes) {
-       return startsWith(bytes, std::string_view("II*\0", 4)) ||
-              startsWith(bytes, std::string_view("MM\0*", 4));
-     },
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr},
-    {"QOI",
-     {nullptr, nullptr},
-     Holds::eightBit,
-     [](const std::string& bytes) { return startsWith(bytes, "qoif"); },
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr},
-    {"WebP",
-     {nullptr, nullptr},
-     Holds::eightBit,
-     [](const std::string& bytes) {
-       return bytes.size() >= 12 && startsWith(bytes, "RIFF") && bytes.compare(8, 4, "WEBP") == 0;
-     },
-     nullptr,
-     nullptr,
-     nullptr,
-     nullptr},
+    {"GIF",               {nullptr, nullptr},  Holds::eightBit,  looksLikeGif,                     nullptr,                  nullptr,                 nullptr,               nullptr},
+    {"TIFF",              {nullptr, nullptr},  Holds::eightBit,  looksLikeTiff,                    nullptr,                  nullptr,                 nullptr,               nullptr},
+    {"QOI",               {nullptr, nullptr},  Holds::eightBit,  looksLikeQoi,                     nullptr,                  nullptr,                 nullptr,               nullptr},
+    {"WebP",              {nullptr, nullptr},  Holds::eightBit,  looksLikeWebp,                    nullptr,                  nullptr,                 nullptr,               nullptr},
 }};
+// clang-format on
 
 bool writes(const DrawingImageFormat& format, Holds holds) {
   return holds == Holds::light ? format.saveLight != nullptr || format.save != nullptr
