@@ -1,5 +1,6 @@
 // The light-accumulating frame: resolving a 1920 x 1080 frame beside a plain loop doing the same
-// arithmetic with the standard library's pow, and Radiance HDR files beside stb_image.
+// arithmetic with the standard library's pow, Radiance HDR files beside stb_image, and films
+// (saving, reading, encoding and adding one) beside a memcpy of the film's bytes.
 
 #include <benchmark/benchmark.h>
 #include <stb/stb_image.h>
@@ -8,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <drawing/DrawingLightFrame.h>
@@ -20,6 +23,7 @@ namespace {
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr char kHdrPath[] = "/tmp/drawing-bench-light.hdr";
 constexpr char kPeerHdrPath[] = "/tmp/drawing-bench-light-peer.hdr";
+constexpr char kFilmPath[] = "/tmp/drawing-bench-light.npy";
 
 // A frame as a progressive renderer leaves it: 16 samples a pixel of a smooth picture with
 // highlights (up to 8) and noise.
@@ -189,6 +193,40 @@ void ReadHdr_stbImage(benchmark::State& state) {
   }
 }
 
+// Films: the frame's whole state, 36 bytes a pixel (75 MB), to a file (the page cache), from a
+// file, to bytes in memory, and one frame's sums added to another's (merging).
+void SaveFilm_drawing(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scene().saveFilm(kFilmPath));
+}
+
+void ReadFilm_drawing(benchmark::State& state) {
+  scene().saveFilm(kFilmPath);
+  for (auto _ : state) benchmark::DoNotOptimize(DrawingLightFrame::readFilm(kFilmPath).width());
+}
+
+void EncodeFilm_drawing(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(scene().encodeFilm().size());
+}
+
+void AddFilm_drawing(benchmark::State& state) {
+  DrawingLightFrame merged = scene();
+  for (auto _ : state) {
+    merged.add(scene());
+    benchmark::DoNotOptimize(merged.sum(0, 0));
+  }
+}
+
+// The machine's limit: the film's bytes copied once, between buffers already touched.
+void FilmBytes_memcpy(benchmark::State& state) {
+  const std::string from = scene().encodeFilm();
+  std::string to(from.size(), '\0');
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), from.size());
+    benchmark::DoNotOptimize(to.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * from.size()));
+}
+
 using Curve = DrawingLightFrame::ToneCurve;
 BENCHMARK_CAPTURE(Resolve_drawing, clamp, Curve::clamp)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Resolve_plainLoop, clamp, Curve::clamp)->Unit(benchmark::kMillisecond);
@@ -207,6 +245,11 @@ BENCHMARK(SaveHdr_drawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(SaveHdr_stbImageWrite)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadHdr_drawing)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadHdr_stbImage)->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveFilm_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadFilm_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeFilm_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(AddFilm_drawing)->Unit(benchmark::kMillisecond);
+BENCHMARK(FilmBytes_memcpy)->Unit(benchmark::kMillisecond);
 
 const std::vector<RatioReporter::Row> kRatios = {
     {"resolve 1920x1080, clamp / plain loop with pow", "Resolve_drawing/clamp",
@@ -227,6 +270,14 @@ const std::vector<RatioReporter::Row> kRatios = {
      "report"},
     {"save 1920x1080 HDR / stb_image_write", "SaveHdr_drawing", "SaveHdr_stbImageWrite", "report"},
     {"read 1920x1080 HDR / stb_image", "ReadHdr_drawing", "ReadHdr_stbImage", "report"},
+    {"save a 1920x1080 film (75 MB) / memcpy of its bytes", "SaveFilm_drawing", "FilmBytes_memcpy",
+     "report"},
+    {"read a 1920x1080 film / memcpy of its bytes", "ReadFilm_drawing", "FilmBytes_memcpy",
+     "report"},
+    {"encode a 1920x1080 film in memory / memcpy of its bytes", "EncodeFilm_drawing",
+     "FilmBytes_memcpy", "report"},
+    {"add (merge) a 1920x1080 frame's sums / memcpy of its film", "AddFilm_drawing",
+     "FilmBytes_memcpy", "report"},
 };
 
 }  // namespace
@@ -239,6 +290,7 @@ int main(int argc, char** argv) {
   reporter.printRatios();
   std::remove(kHdrPath);
   std::remove(kPeerHdrPath);
+  std::remove(kFilmPath);
   benchmark::Shutdown();
   return 0;
 }

@@ -27,7 +27,16 @@ constexpr const char* kFieldsText =
 // Nested values deeper than this are no header numpy writes.
 constexpr int kMaxDepth = 8;
 
-// Little-endian bytes whatever the machine's order (compilers make these plain loads and stores).
+// A pixel's four doubles, one after another, are its record's first 32 bytes on a little-endian
+// machine (every one the library is built for), which copies them as they are.
+static_assert(sizeof(Sum) == 32, "a pixel's sums are four doubles without padding");
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
+
+// Little-endian bytes whatever the machine's order, for any other.
 void storeBits(char* to, uint64_t bits, int bytes) {
   for (int k = 0; k < bytes; ++k) to[k] = static_cast<char>(bits >> (8 * k) & 0xFF);
 }
@@ -202,6 +211,11 @@ bool DrawingLightFilm::encode(size_t width, size_t height, const Sum* sums, cons
     const size_t count = std::min(kChunkPixels, pixels - first);
     char* to = chunk.data();
     for (size_t i = first; i < first + count; ++i, to += kPixelBytes) {
+      if (kLittleEndian) {
+        std::memcpy(to, &sums[i], 32);
+        std::memcpy(to + 32, &counts[i], 4);
+        continue;
+      }
       const Sum& sum = sums[i];
       storeDouble(to, sum.red);
       storeDouble(to + 8, sum.green);
@@ -298,6 +312,11 @@ DrawingLightFilm::Layout DrawingLightFilm::layout(const std::string& bytes,
 
 void DrawingLightFilm::decode(const char* data, size_t pixels, Sum* sums, uint32_t* counts) {
   for (size_t i = 0; i < pixels; ++i, data += kPixelBytes) {
+    if (kLittleEndian) {
+      std::memcpy(&sums[i], data, 32);
+      std::memcpy(&counts[i], data + 32, 4);
+      continue;
+    }
     sums[i] = {loadDouble(data), loadDouble(data + 8), loadDouble(data + 16),
                loadDouble(data + 24)};
     counts[i] = static_cast<uint32_t>(loadBits(data + 32, 4));
