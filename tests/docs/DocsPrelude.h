@@ -31,6 +31,7 @@
 #include <drawing/DrawingTextureSampler.h>
 #include <drawing/DrawingVideoRecorder.h>
 #include <drawing/DrawingWindow.h>
+#include <drawing/DrawingWorkQueue.h>
 #include <drawing/ModelTriangle.h>
 #include <drawing/TexturePoint.h>
 
