@@ -6,6 +6,8 @@
 //
 //   --threads N      tracing threads a rank (default: the machine's cores)
 //   --samples N      samples a pixel (default 16, the tiles example's)
+//   --first-pass N   the first of them (default 0): a job array's task traces passes of its own,
+//                    and `merge` adds the tasks' films
 //   --split passes   share the passes instead: rank r of R traces passes r, r + R, ... over the
 //                    whole frame and the sums are added up on rank 0 (within rounding; see the
 //                    cluster page)
@@ -44,6 +46,7 @@ constexpr size_t kTile = 32;
 struct RankOptions {
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   uint32_t samples = 16;
+  uint32_t firstPass = 0;
   bool byPasses = false;
   std::string checkpoint;
   size_t every = 8;
@@ -52,7 +55,8 @@ struct RankOptions {
 
 [[noreturn]] void usage(const char* program) {
   std::cerr << "usage: " << program
-            << " [--threads N] [--samples N] [--split tiles|passes] [--checkpoint FILE.npy "
+            << " [--threads N] [--samples N] [--first-pass N] [--split tiles|passes] [--checkpoint "
+               "FILE.npy "
                "[--every N]] [--resume FILE.npy] [--frames N --save FILE] "
                "[--record FILE.gif|FILE.mp4|DIR] [--scale N] [--no-overlay]\n";
   std::exit(2);
@@ -77,6 +81,8 @@ RankOptions takeRankOptions(int& argc, char** argv) {
       options.threads = static_cast<unsigned>(number(argv[++i], 1, 4096, argv[0]));
     } else if (arg == "--samples" && valued) {
       options.samples = static_cast<uint32_t>(number(argv[++i], 1, 1 << 20, argv[0]));
+    } else if (arg == "--first-pass" && valued) {
+      options.firstPass = static_cast<uint32_t>(number(argv[++i], 0, 1L << 30, argv[0]));
     } else if (arg == "--split" && valued) {
       const std::string split = argv[++i];
       if (split != "tiles" && split != "passes") usage(argv[0]);
@@ -160,9 +166,11 @@ int main(int argc, char* argv[]) {
     if (render.rank() != 0) {
       // No window and no files: this rank's sums go to rank 0.
       if (rankOptions.byPasses) {
-        render.renderPasses(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
+        render.renderPasses(light, tiles, rankOptions.firstPass, rankOptions.samples,
+                            rankOptions.threads, trace);
       } else {
-        render.renderTiles(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
+        render.renderTiles(light, tiles, rankOptions.firstPass, rankOptions.samples,
+                           rankOptions.threads, trace);
       }
       return 0;
     }
@@ -178,7 +186,8 @@ int main(int argc, char* argv[]) {
       ++frame;
     };
     if (rankOptions.byPasses) {
-      render.renderPasses(light, tiles, 0, rankOptions.samples, rankOptions.threads, trace);
+      render.renderPasses(light, tiles, rankOptions.firstPass, rankOptions.samples,
+                          rankOptions.threads, trace);
       light.resolveInto(window);
       if (!rankOptions.checkpoint.empty()) {
         saveCheckpoint(light, rankOptions.checkpoint, tiles.size(), tiles.size());
@@ -195,7 +204,7 @@ int main(int argc, char* argv[]) {
       }
       size_t saved = shown;
       render.renderTiles(
-          light, tiles, 0, rankOptions.samples, rankOptions.threads, trace,
+          light, tiles, rankOptions.firstPass, rankOptions.samples, rankOptions.threads, trace,
           [&](const std::vector<DrawingMpiRender::Tile>& told) {
             for (const DrawingMpiRender::Tile& tile : told) {
               light.resolveInto(window, tile.x, tile.y, tile.width, tile.height);

@@ -2,7 +2,7 @@
 """The tiled tracer over MPI ranks against the real thing: Open MPI's mpirun over its TCP transport,
 on one machine and on "hosts" that are network namespaces of this test's own.
 
-  ranks_test.py CASE --ranks RANKS --tiles TILES [--agent AGENT]
+  ranks_test.py CASE --ranks RANKS --tiles TILES [--merge MERGE] [--agent AGENT]
 
 CASE is one of:
   tiles      1, 2 and 4 ranks on this machine (and no mpirun): the picture and the light are the
@@ -13,6 +13,9 @@ CASE is one of:
              through AGENT in place of ssh: the same pictures (needs root)
   failure    a rank whose render differs from rank 0's: the job ends with status 1 and that rank's
              message naming itself and the reason
+  array      a job array's two tasks, each a job of 2 ranks tracing 8 passes of its own
+             (--first-pass), their films added by the merge command: the 16 passes of one
+             process, within the stated rounding, and its picture
   killed     a rank killed in the middle of a render with checkpoints: the job ends with mpirun's
              message naming it, the last checkpoint's film is whole (read by NumPy), and a render
              resumed from it ends with the uninterrupted film and picture, byte for byte
@@ -306,6 +309,25 @@ def tiles_whole_in(film, samples):
     return whole, empty, neither
 
 
+def case_array(args, folder):
+    reference = Reference(args, folder)
+    reference.same("no mpirun", *render(args, folder, "alone", 0))
+    films = []
+    for task, split in enumerate(("tiles", "passes")):
+        film = folder / f"task-{task}.npy"
+        status, out, err = mpirun(2, [args.ranks, "--threads", "1", "--split", split,
+                                      "--first-pass", str(8 * task), "--samples", "8",
+                                      "--checkpoint", str(film), "--frames", "1", "--save",
+                                      str(folder / f"task-{task}.png")])
+        check(f"task {task} ({split})", status == 0, err[-2000:])
+        films.append(str(film))
+    merged, picture = folder / "merged.npy", folder / "merged.png"
+    status, out, err = run([args.merge] + films + ["--film", str(merged), "--out", str(picture)])
+    check("merged", status == 0 and out == "merged 2 films of 320 x 240\n", out + err)
+    check("the tasks' films merged are the 16 passes", films_close(reference.film, merged))
+    check("and their picture", picture.read_bytes() == reference.png.read_bytes())
+
+
 def case_killed(args, folder):
     samples = "64"
     common = ["--samples", samples, "--frames", "1"]
@@ -355,9 +377,10 @@ def case_killed(args, folder):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("case", choices=["tiles", "passes", "hosts", "failure", "killed"])
+    parser.add_argument("case", choices=["tiles", "passes", "hosts", "failure", "array", "killed"])
     parser.add_argument("--ranks", required=True)
     parser.add_argument("--tiles", required=True)
+    parser.add_argument("--merge")
     parser.add_argument("--agent", default=str(pathlib.Path(__file__).with_name("netns-agent.sh")))
     args = parser.parse_args()
     # A timeout's SIGTERM unwinds too, so the namespaces are removed.
