@@ -27,11 +27,13 @@
 #include <cstring>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <drawing/DrawingError.h>
 #include <drawing/DrawingLightFrame.h>
 #include <drawing/DrawingMpiRender.h>
 #include <drawing/DrawingScaledWindow.h>
@@ -109,7 +111,9 @@ void saveCheckpoint(const DrawingLightFrame& light, const std::string& path, siz
                     size_t tiles) {
   const std::string partial = path + ".partial";
   if (!light.saveFilm(partial) || std::rename(partial.c_str(), path.c_str()) != 0) {
-    throw std::runtime_error("could not save the checkpoint " + path);
+    const std::optional<DrawingError> why = DrawingError::lastFailure();
+    throw std::runtime_error("could not save the checkpoint " + path +
+                             (why ? std::string(": ") + why->what() : std::string()));
   }
   std::cout << "checkpoint: " << landed << "/" << tiles << " tiles in " << path << std::endl;
 }

@@ -11,8 +11,8 @@ CASE is one of:
              states (each float within one unit in the last place), the picture the same
   hosts      2 and 3 hosts, each a network namespace on a bridge of its own, ranks launched
              through AGENT in place of ssh: the same pictures (needs root)
-  failure    a rank whose render differs from rank 0's: the job ends with status 1 and that rank's
-             message naming itself and the reason
+  failure    a rank whose render differs from rank 0's, and a checkpoint that cannot be written:
+             the job ends with status 1 and the failing rank's message naming itself and the reason
   array      a job array's two tasks, each a job of 2 ranks tracing 8 passes of its own
              (--first-pass), their films added by the merge command: the 16 passes of one
              process, within the stated rounding, and its picture
@@ -262,6 +262,16 @@ def case_failure(args, folder):
           len(line) == 1 and line[0].startswith("rank 1 of 2 on ") and line[0].endswith(want),
           err[-2000:])
     check("nothing saved", not path.exists())
+    # Rank 0 cannot write its checkpoint: it says so, and the job ends.
+    status, out, err = mpirun(2, [args.ranks, "--threads", "1", "--checkpoint",
+                                  str(folder / "none" / "film.npy"), "--frames", "1", "--save",
+                                  str(path)])
+    line = [l for l in err.splitlines() if "failed:" in l]
+    check("a checkpoint that cannot be written ends the job, rank 0 saying why",
+          status != 0 and len(line) == 1 and line[0].startswith("rank 0 of 2 on ") and
+          f"failed: could not save the checkpoint {folder / 'none' / 'film.npy'}: " in line[0],
+          f"status {status}, {err[-2000:]}")
+    check("still nothing saved", not path.exists())
 
 
 def descends_from(pid, ancestor):

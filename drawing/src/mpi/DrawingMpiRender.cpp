@@ -239,6 +239,12 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
     std::vector<Tile> told;
     std::vector<double> message;
     auto lastProgress = std::chrono::steady_clock::now();
+    // What the caller's progress throws ends the job with its reason, as a worker's would: it
+    // cannot unwind past this rank's running threads.
+    const auto tell = [&](const std::vector<Tile>& landedTiles) {
+      guarded(failure, [&] { progress(landedTiles); });
+      if (failure.happened()) fail(failure.why());
+    };
     const auto answer = [&](int rank) {
       int index = take();
       MPI_Send(&index, 1, MPI_INT, rank, kTileTag, MPI_COMM_WORLD);
@@ -303,14 +309,14 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
       }
       const auto now = std::chrono::steady_clock::now();
       if (progress && now - lastProgress >= std::chrono::milliseconds(progressInterval)) {
-        progress(told);
+        tell(told);
         told.clear();
         lastProgress = now;
       }
     }
     joinAll();
     if (failure.happened()) fail(failure.why());
-    if (progress && !told.empty()) progress(told);
+    if (progress && !told.empty()) tell(told);
     return;
   }
 
