@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The tiled tracer over MPI ranks, measured: ranks_bench at 1, 2 and 4 ranks on this machine and
 on two hosts that are network namespaces (as root), every run pinned with taskset to the same
-cores, the configurations interleaved and each run three times (the median shown).
+cores, the configurations interleaved and each run three times (the median shown); between ranks
+TCP (Open MPI's tcp transport), and on one machine shared memory too.
 
   bench/ranks.py BUILD_DIR [--cores 8-11] [--samples 64]
 
@@ -26,11 +27,11 @@ def cores(text):
     return list(range(int(first), int(last or first) + 1))
 
 
-def measure(program, ranks, threads, cpus, samples, extra=(), prefix=()):
+def measure(program, ranks, threads, cpus, samples, extra=(), prefix=(), transport="tcp,self"):
     # taskset outside `ip netns exec` and mpirun: every rank, on every namespace host (launched
     # by the agent, a child of mpirun), on the same cores.
     command = ["taskset", "-c", ",".join(map(str, cpus))] + list(prefix) + [
-        "mpirun", "--bind-to", "none", "--mca", "btl", "tcp,self", "-np", str(ranks)] + list(
+        "mpirun", "--bind-to", "none", "--mca", "btl", transport, "-np", str(ranks)] + list(
             extra) + [program, "--threads", str(threads), "--samples", str(samples)]
     done = subprocess.run(command, env=ranks_test.environment(), capture_output=True, text=True,
                           timeout=300, stdin=subprocess.DEVNULL)
@@ -54,6 +55,8 @@ def main():
     for ranks in (2, 4):
         if ranks <= n:
             configs.append((f"{ranks} ranks x {n // ranks} threads", ranks, n // ranks, cpus, None))
+    # Open MPI's own choice between ranks of one machine: shared memory.
+    configs.append((f"{n} ranks x 1 thread, shared memory", n, 1, cpus, "vader,self"))
     hosts = None
     folder = tempfile.TemporaryDirectory(prefix="drawing-mpi-bench-")
     if os.geteuid() == 0:
@@ -69,10 +72,11 @@ def main():
     results = {name: [] for name, *_ in configs}
     try:
         for _ in range(args.runs):
-            for name, ranks, threads, use, on_hosts in configs:
-                extra, prefix = on_hosts if on_hosts else ((), ())
+            for name, ranks, threads, use, how in configs:
+                extra, prefix = how if isinstance(how, tuple) else ((), ())
+                transport = how if isinstance(how, str) else "tcp,self"
                 results[name].append(measure(program, ranks, threads, use, args.samples, extra,
-                                             prefix))
+                                             prefix, transport))
     finally:
         if hosts:
             hosts.remove()
@@ -85,14 +89,14 @@ def main():
     threaded = med(configs[1][0], "samples_per_second")
     print(f"ranks_bench, the tiles example's scene at {args.samples} samples a pixel, "
           f"pinned to cores {args.cores} (taskset); median of {args.runs} runs, each the best of 3")
-    print(f"{'configuration':38} {'samples/s':>12} {'speed-up':>9} {'of ideal':>9} "
+    print(f"{'configuration':40} {'samples/s':>12} {'speed-up':>9} {'of ideal':>9} "
           f"{'vs threads':>10} {'reduce/pass':>12}")
     for name, ranks, threads, use, _ in configs:
         rate = med(name, "samples_per_second")
         cores_used = ranks * threads
         speedup = rate / alone
         ratio = med(name, "reduce_seconds") / med(name, "pass_seconds")
-        print(f"{name:38} {rate:12.0f} {speedup:9.2f} {speedup / cores_used:9.2f} "
+        print(f"{name:40} {rate:12.0f} {speedup:9.2f} {speedup / cores_used:9.2f} "
               f"{rate / threaded if cores_used == n else float('nan'):10.2f} {ratio:12.3f}")
 
 
