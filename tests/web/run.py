@@ -2,12 +2,18 @@
 """The browser build's tests, in headless Chromium against pages served on 127.0.0.1.
 
     tests/web/run.py WEB-BUILD LINUX-BUILD [--only NAME]... [--first-failure] [--screenshot FILE]
+    tests/web/run.py FOLDER --outside
     tests/web/run.py WEB-BUILD --bench [--runs N]
+    tests/web/run.py FOLDER --startup PAGE [--runs N]
 
 WEB-BUILD is an emscripten build of the project (scripts/web makes it), LINUX-BUILD a desktop
-build of the examples whose pictures the browser's must match. Each check prints "passed: NAME"
+build of the examples whose pictures the browser's must match. --outside checks an outside
+project's build of the test program (FOLDER/web_probe.html, tests/consumer/web.sh makes it): its
+frame exact, a key, Escape. Each check prints "passed: NAME"
 or "FAILED: NAME: why"; the status is the number of failures. --bench runs the presenting
-benchmark in a page and prints its table. Everything waits on the page's own signs (a console
+benchmark in a page and prints its table; --startup opens PAGE (a path under FOLDER) N times
+and prints the median time from the start of loading to the first frame on the canvas, and the
+workers the page started by then. Everything waits on the page's own signs (a console
 line, a frame count, a finished download), each with a limit of minutes, never on a fixed time.
 """
 
@@ -42,8 +48,10 @@ def address(server, page, *arguments):
 
 
 class Checks:
-    def __init__(self, web, linux, only, first_failure=False):
-        self.web, self.linux, self.only = web, os.path.abspath(linux), set(only or [])
+    def __init__(self, web, linux, only, first_failure=False, probe='tests/web/web_probe.html'):
+        self.web, self.only = web, set(only or [])
+        self.linux = os.path.abspath(linux) if linux else None
+        self.probe_page = probe
         self.failures = 0
         self.first_failure = first_failure
         self.pictures = {}
@@ -78,7 +86,7 @@ class Checks:
     # --- the frame on the canvas and on the screen ---
 
     def probe(self, page, *arguments):
-        page.open(address(self.server, 'tests/web/web_probe.html', *arguments))
+        page.open(address(self.server, self.probe_page, *arguments))
         page.wait_for_line(r'^ready 97 61$')
 
     def expect_blocks(self, page, block):
@@ -157,6 +165,14 @@ class Checks:
         assert not stray, f'the field\'s key reached the program: {stray}'
         return 'mouse in frame pixels through scale 3, keys by place and name, text, wheel, field'
 
+    def key_arrives(self, page, downloads):
+        self.probe(page)
+        mark = len(page.lines)
+        page.key('w', 'KeyW', 87, 'w')
+        page.wait_for_line(r'^key W place-w-pressed 1$', start=mark)
+        page.wait_for_line(r'^text w$', start=mark)
+        return 'the W key and its text'
+
     def phone_viewport(self, page, downloads):
         # A phone (360 CSS pixels wide, 3 device pixels to each): the scaled window (582 CSS
         # pixels wide) shrinks whole to the page, and a tap still lands on the frame pixel under
@@ -190,7 +206,7 @@ class Checks:
 
     def waiting_gets_input(self, page, downloads, how):
         # A loop that waits on a key without drawing still lets the page deliver it.
-        page.open(address(self.server, 'tests/web/web_probe.html', how))
+        page.open(address(self.server, self.probe_page, how))
         page.wait_for_line(r'^waiting$')
         page.key('g', 'KeyG', 71, 'g')
         page.wait_for_line(r'^got g$')
@@ -199,6 +215,7 @@ class Checks:
 
     def escape_ends(self, page, downloads, *arguments):
         self.probe(page, *arguments)
+        title = page.evaluate('document.title')
         page.key('Escape', 'Escape', 27)
         page.wait_for_line(r'^Exiting$')
         page.wait_for_line(r'^The program has ended \(status 0\)\.$')
@@ -207,6 +224,9 @@ class Checks:
         after = page.lines[page.lines.index('Exiting') + 1:]
         assert after == ['The program has ended (status 0).'], \
             f'after "Exiting" the console said: {after}'
+        # The end said once, and the title left as the program set it.
+        assert page.evaluate('document.title') == title, \
+            f'the title became {page.evaluate("document.title")!r}, not {title!r}'
         return '"Exiting", and the page says the program has ended'
 
     # --- the examples, against the desktop's pictures ---
@@ -348,6 +368,42 @@ def bench(web, runs):
         server.close()
 
 
+# Before the page's own scripts: the moment of the first frame put on a canvas, and a count of the
+# workers started.
+WATCH_PAGE = '''
+  window.drawingWatch = {firstFrame: null, workers: 0};
+  const put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function(...args) {
+    if (drawingWatch.firstFrame === null) drawingWatch.firstFrame = performance.now();
+    return put.apply(this, args);
+  };
+  const PageWorker = window.Worker;
+  window.Worker = function(...args) { drawingWatch.workers++; return new PageWorker(...args); };
+'''
+
+
+def startup(folder, page_path, runs):
+    server, browser = Server(folder), Browser()
+    times, workers = [], set()
+    try:
+        for _ in range(runs):
+            page = browser.page()
+            page.send('Page.addScriptToEvaluateOnNewDocument', {'source': WATCH_PAGE})
+            page.open(server.url(page_path))
+            page.wait_until('drawingWatch.firstFrame !== null', 300)
+            first, started = page.evaluate('[drawingWatch.firstFrame, drawingWatch.workers]')
+            times.append(first)
+            workers.add(started)
+            page.close()
+    finally:
+        browser.close()
+        server.close()
+    times.sort()
+    print(f'{page_path}: first frame {times[len(times) // 2]:.0f} ms after the start of loading '
+          f'(median of {runs}; {times[0]:.0f} to {times[-1]:.0f}), workers started: '
+          f'{" or ".join(map(str, sorted(workers)))}')
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument('web')
@@ -355,12 +411,28 @@ def main():
     parser.add_argument('--only', action='append')
     parser.add_argument('--screenshot')
     parser.add_argument('--bench', action='store_true')
+    parser.add_argument('--outside', action='store_true')
+    parser.add_argument('--startup', metavar='PAGE')
     parser.add_argument('--first-failure', action='store_true', help='stop at the first failure')
     parser.add_argument('--runs', type=int, default=5)
     options = parser.parse_args()
     if options.bench:
         bench(options.web, options.runs)
         return 0
+    if options.startup:
+        startup(options.web, options.startup, options.runs)
+        return 0
+    if options.outside:
+        checks = Checks(options.web, None, options.only, options.first_failure, 'web_probe.html')
+        try:
+            checks.run('outside-frame-exact-scale-1', checks.frame_exact, 1)
+            checks.run('outside-frame-exact-scale-3', checks.frame_exact, 3)
+            checks.run('outside-key-arrives', checks.key_arrives)
+            checks.run('outside-escape-ends', checks.escape_ends)
+        finally:
+            checks.close()
+        print(f'{checks.failures} failed' if checks.failures else 'all passed')
+        return min(checks.failures, 100)
     if not options.linux:
         parser.error('the desktop build to compare with is needed')
     checks = Checks(options.web, options.linux, options.only, options.first_failure)
