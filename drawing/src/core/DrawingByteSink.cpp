@@ -1,4 +1,5 @@
-// The sink every writer writes through: a file, or memory, reporting a failed write or close.
+// The sink every writer writes through: a file (a download in the browser), reporting a failed
+// write or close.
 
 #include "DrawingByteSink.h"
 
