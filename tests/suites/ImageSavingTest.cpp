@@ -197,6 +197,41 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
   }
 }
 
+// The encoder's bytes depend on the pixels and the number of threads only: the same on every build
+// and processor, on either path. These pin its choices (filters, runs, Huffman codes, the block
+// header); a change of those changes them, and is measured (bench/ImageBenchmarks.cpp) before
+// they are renewed.
+TEST(PngEncoder, GivesTheKnownBytes) {
+  struct Case {
+    Kind kind;
+    unsigned threads;
+    size_t bytes;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {Kind::Noise, 1, 241137, 3008959636701260639u},
+      {Kind::Flat, 1, 759, 5383734985469447442u},
+      {Kind::Gradient, 1, 960, 18396446968200367778u},
+      {Kind::RepeatedRows, 1, 100463, 981957178009099080u},
+      {Kind::Mix, 1, 104994, 1196790233772664696u},
+      {Kind::Mix, 3, 105148, 83997125453090476u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + ", " +
+                 std::to_string(c.threads) + " threads");
+    const size_t width = 401, height = 200;
+    const std::vector<uint32_t> pixels = makePixels(width, height, c.kind, 45);
+    for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
+      const auto png =
+          DrawingPngEncoder::encode({width, height, width, pixels.data()}, c.threads, path);
+      uint64_t digest = 14695981039346656037u;  // FNV-1a
+      for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
+      EXPECT_EQ(png.size(), c.bytes);
+      EXPECT_EQ(digest, c.digest);
+    }
+  }
+}
+
 TEST(PngEncoder, RefusesFramesWithoutPixels) {
   const uint32_t pixel = 0;
   EXPECT_TRUE(DrawingPngEncoder::encode({0, 5, 0, &pixel}).empty());
