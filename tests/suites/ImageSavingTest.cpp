@@ -107,7 +107,7 @@ TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
   }
 }
 
-enum class Kind { Noise, Flat, Gradient, RepeatedRows, Mix };
+enum class Kind { Noise, Flat, Gradient, RepeatedRows, Mix, FlatThenNoise };
 
 std::vector<uint32_t> makePixels(size_t width, size_t height, Kind kind, uint32_t seed) {
   std::mt19937 random(seed);
@@ -135,6 +135,10 @@ std::vector<uint32_t> makePixels(size_t width, size_t height, Kind kind, uint32_
           } else {
             pixel = random() % 4 == 0 ? static_cast<uint32_t>(random()) : pixels[y * width + x - 1];
           }
+          break;
+        case Kind::FlatThenNoise:
+          // Runs longer than the longest match that end inside the row.
+          pixel = x < width * 3 / 4 ? 0x00102030 : static_cast<uint32_t>(random());
           break;
       }
     }
@@ -215,6 +219,7 @@ TEST(PngEncoder, GivesTheKnownBytes) {
       {Kind::RepeatedRows, 1, 100463, 981957178009099080u},
       {Kind::Mix, 1, 104994, 1196790233772664696u},
       {Kind::Mix, 3, 105148, 83997125453090476u},
+      {Kind::FlatThenNoise, 1, 62489, 14905576886294573010u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + ", " +
