@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ TEST(VideoRecorder, OnWindowsStartingSaysVideoIsNotAvailableYet) {
 }
 
 #else
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -156,6 +159,47 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
   EXPECT_NE(video.error().find("32 x 48"), std::string::npos) << video.error();
   video.finish();
   EXPECT_FALSE(video.add({64, 48, 64, frame.data()})) << "finished";
+}
+
+// How an encoder that does not make the file ends is said: its exit status, a signal, or a
+// program that cannot be started at all (here stand-ins for ffmpeg, scripts that end at once).
+TEST(VideoRecorder, AnEncoderThatFailsSaysHow) {
+  TempDir dir;
+  const struct {
+    const char* script;  // null: a file that is no program
+    mode_t mode;
+    bool starts;
+    std::string error;
+  } cases[] = {
+      {"exit 3", 0755, true, "ffmpeg could not write {} (status 3)"},
+      {"kill -9 $$", 0755, true, "ffmpeg could not write {} (ended by a signal)"},
+      {"exit 0", 0644, false, "cannot start {program}: Permission denied"},
+  };
+  int number = 0;
+  for (const auto& c : cases) {
+    const std::string program = (dir / ("encoder-" + std::to_string(++number))).string();
+    std::ofstream(program) << "#!/bin/sh\n" << c.script << "\n";
+    ASSERT_EQ(chmod(program.c_str(), c.mode), 0);
+    const std::string path = (dir / "x.mp4").string();
+    DrawingVideoRecorder::Options options;
+    options.program = program;
+    DrawingVideoRecorder video;
+    std::string expected = c.error;
+    expected.replace(expected.find('{'), expected.find('}') + 1 - expected.find('{'),
+                     c.starts ? path : program);
+    if (c.starts) {
+      ASSERT_TRUE(video.start(path, 4, 4, options)) << c.script << ": " << video.error();
+      EXPECT_TRUE(video.recording());
+      EXPECT_FALSE(video.finish()) << c.script;
+    } else {
+      EXPECT_FALSE(video.start(path, 4, 4, options)) << c.script;
+    }
+    EXPECT_FALSE(video.recording());
+    EXPECT_EQ(video.error(), expected) << c.script;
+    ASSERT_TRUE(video.failure().has_value());
+    EXPECT_EQ(video.failure()->code(),
+              c.starts ? DrawingError::Code::cannotWrite : DrawingError::Code::unsupported);
+  }
 }
 
 // Names are files, whatever they look like to ffmpeg: a leading "-" is no option, "pipe:" no
