@@ -143,6 +143,18 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
         << c.width << " x " << c.height << ", quality " << c.quality << ": " << checked.error();
     checked.finish();  // no frames: whatever ffmpeg makes of that
   }
+  const struct {
+    double framesPerSecond;
+    bool valid;
+  } rates[] = {{0, false}, {-1, false}, {NAN, false}, {0.5, true}, {1000, true}, {1000.5, false}};
+  for (const auto& c : rates) {
+    DrawingVideoRecorder::Options rated;
+    rated.framesPerSecond = c.framesPerSecond;
+    DrawingVideoRecorder checked;
+    EXPECT_EQ(checked.start((dir / "rates.mp4").string(), 2, 2, rated), c.valid)
+        << c.framesPerSecond << " frames a second: " << checked.error();
+    checked.finish();
+  }
 
   // ffmpeg cannot create the file: the frames are refused once it has gone, and finish says so.
   const std::string unwritable = (dir / "no-such-dir" / "x.mp4").string();
