@@ -88,12 +88,13 @@ double psnr(const std::string& path, size_t width, size_t height,
 }
 
 TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
-  // An odd size as well: padded to even, the picture itself unchanged.
+  // Odd sizes as well (both edges, or one): padded to even, the picture itself unchanged.
   const struct {
     size_t width, height;
     const char* stream;
   } cases[] = {{160, 90, "h264|160|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
-               {161, 93, "h264|162|94|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
+               {161, 93, "h264|162|94|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
+               {161, 90, "h264|162|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.width);
     TempDir dir;
