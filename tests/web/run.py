@@ -32,6 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from chromium import Browser, Server  # noqa: E402
 
 WIDTH, HEIGHT = 97, 61  # web_probe's frame
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # The ray tracers: the same picture, one on a thread a tile.
 NOISY = ('raytrace', 'tiles')
 EXAMPLES = {'gradient': 30, 'triangles': 1, 'raster': 40, 'raytrace': 16, 'tiles': 16, 'model': 1}
@@ -172,6 +173,35 @@ class Checks:
         page.wait_for_line(r'^key W place-w-pressed 1$', start=mark)
         page.wait_for_line(r'^text w$', start=mark)
         return 'the W key and its text'
+
+    def events_in_order(self, page, downloads):
+        # A key pressed and released in one task of the page (so within one frame of the
+        # program's): the frame's events hold both, the press first.
+        self.probe(page, '--events')
+        left, top, _, _ = page.canvas_box()
+        mark = len(page.lines)
+        page.click(left + 5, top + 5)  # the canvas takes the keyboard's focus
+        page.wait_for_line(r'^events .*release 1', start=mark)
+        mark = len(page.lines)
+        page.evaluate('(() => { const c = document.getElementById("canvas");'
+                      ' for (const type of ["keydown", "keyup"]) c.dispatchEvent(new KeyboardEvent('
+                      'type, {key: "w", code: "KeyW", keyCode: 87, bubbles: true})); })()')
+        line = page.wait_for_line(r'^events .*key', start=mark)
+        assert line == 'events keydown W, keyup W', f'the frame\'s events were {line!r}'
+        return 'a press and a release within one frame, both, in order'
+
+    def text_without_a_font_file(self, page, downloads):
+        # DrawingText's default font in a page that packages no font: the desktop's golden
+        # picture, within the desktop test's tolerance (24 levels, 40 pixels).
+        self.probe(page, '--text', 'text.png')
+        page.wait_for_download('text.png', 300)
+        golden = Image.open(os.path.join(ROOT, 'tests', 'golden', 'text.png')).convert('RGB')
+        web = Image.open(os.path.join(downloads, 'text.png')).convert('RGB')
+        assert web.size == golden.size, f'{web.size} against {golden.size}'
+        differing = sum(1 for p, q in zip(web.getdata(), golden.getdata())
+                        if max(abs(a - b) for a, b in zip(p, q)) > 24)
+        assert differing <= 40, f'{differing} pixels differ from the golden picture'
+        return f'the golden picture, {differing} pixels beyond the tolerance'
 
     def phone_viewport(self, page, downloads):
         # A phone (360 CSS pixels wide, 3 device pixels to each): the scaled window (582 CSS
@@ -441,6 +471,8 @@ def main():
         checks.run('frame-exact-scale-3', checks.frame_exact, 3)
         checks.run('frame-exact-frame-loop', checks.frame_exact, 2, '--frame-loop')
         checks.run('input-arrives', checks.input_arrives)
+        checks.run('events-in-order', checks.events_in_order)
+        checks.run('text-without-a-font-file', checks.text_without_a_font_file)
         checks.run('phone-viewport', checks.phone_viewport)
         checks.run('hidpi-blocks', checks.hidpi_blocks)
         checks.run('waiting-with-the-input-state', checks.waiting_gets_input, '--wait-for-key')

@@ -2,8 +2,11 @@
 // says on its console what the input state saw each frame, so that the harness can send real
 // browser input and read back what arrived. "ready W H" follows the first frame shown.
 // --wait-for-key and --wait-with-poll first wait for the G key without drawing, through the input
-// state or through pollForInputEvents: the page must still get its input to them.
-//   web_probe [--scale N] [--frame-loop] [--wait-for-key | --wait-with-poll]
+// state or through pollForInputEvents: the page must still get its input to them. --events says
+// each frame's input events in order on one line; --text FILE first saves FILE (a download): the
+// text of the desktop's golden picture, drawn in the built-in font with no font file.
+//   web_probe [--scale N] [--frame-loop] [--wait-for-key | --wait-with-poll] [--events]
+//             [--text FILE]
 
 #include <cstdint>
 #include <cstdlib>
@@ -11,9 +14,11 @@
 #include <memory>
 #include <string>
 
+#include <drawing/DrawingFrame.h>
 #include <drawing/DrawingFrameLoop.h>
 #include <drawing/DrawingInputState.h>
 #include <drawing/DrawingScaledWindow.h>
+#include <drawing/DrawingText.h>
 #include <drawing/DrawingWindow.h>
 
 namespace {
@@ -30,13 +35,56 @@ uint32_t pattern(int x, int y) {
   return alpha << 24 | red << 16 | green << 8 | blue;
 }
 
+// An input event as a line's item: what it is, and the key's name, the text or the button.
+std::string describe(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_KEYDOWN:
+      return std::string(event.key.repeat != 0 ? "repeat " : "keydown ") +
+             SDL_GetKeyName(event.key.keysym.sym);
+    case SDL_KEYUP:
+      return std::string("keyup ") + SDL_GetKeyName(event.key.keysym.sym);
+    case SDL_TEXTINPUT:
+      return std::string("text ") + event.text.text;
+    case SDL_MOUSEBUTTONDOWN:
+      return "press " + std::to_string(event.button.button);
+    case SDL_MOUSEBUTTONUP:
+      return "release " + std::to_string(event.button.button);
+    case SDL_MOUSEWHEEL:
+      return "wheel";
+    default:
+      return "move";
+  }
+}
+
+// The golden picture's scene (tests/golden/text.png): two lines over a gradient.
+bool saveText(const std::string& file) {
+  DrawingFrame frame(240, 64);
+  for (size_t y = 0; y < frame.height; ++y) {
+    for (size_t x = 0; x < frame.width; ++x) {
+      frame.setPixelColour(x, y, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 2) << 8 | 0x40);
+    }
+  }
+  DrawingText text;
+  text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFFFF);
+  text.draw(frame, 6, 34, "Frame 1234", 14, 0xFF102040);
+  return frame.savePNG(file);
+}
+
 struct Probe {
   std::unique_ptr<DrawingWindow> window;
   std::unique_ptr<DrawingInputState> input;
   long frame = 0;
+  bool events = false;
 
   void step() {
     input->update();
+    if (events && !input->events().empty()) {
+      std::string line = "events";
+      for (const SDL_Event& event : input->events()) {
+        line += (line == "events" ? " " : ", ") + describe(event);
+      }
+      std::cout << line << std::endl;
+    }
     for (SDL_Keycode key : input->pressedKeys()) {
       std::cout << "key " << SDL_GetKeyName(key) << " place-w-pressed "
                 << input->scancodePressed(SDL_SCANCODE_W) << std::endl;
@@ -61,6 +109,7 @@ int main(int argc, char* argv[]) {
   int scale = 1;
   bool frameLoop = false;
   std::string wait;
+  static Probe probe;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--scale" && i + 1 < argc) {
@@ -69,9 +118,12 @@ int main(int argc, char* argv[]) {
       frameLoop = true;
     } else if (arg == "--wait-for-key" || arg == "--wait-with-poll") {
       wait = arg;
+    } else if (arg == "--events") {
+      probe.events = true;
+    } else if (arg == "--text" && i + 1 < argc) {
+      std::cout << (saveText(argv[++i]) ? "saved " : "not saved ") << argv[i] << std::endl;
     }
   }
-  static Probe probe;
   if (scale == 1) {
     probe.window = std::make_unique<DrawingWindow>(kWidth, kHeight, false);
   } else {
