@@ -167,6 +167,18 @@ TEST(Text, AFontThatCannotBeOpenedIsAnError) {
   EXPECT_GT(stillWorks.measure("ok", 12).width, 0);
 }
 
+// Each DrawingText ends its own use of SDL_ttf, and the pixel font makes none.
+TEST(Text, EachTextEndsItsUseOfSdlTtf) {
+  ASSERT_EQ(TTF_WasInit(), 0);
+  {
+    DrawingText pixel(DrawingText::Font::pixel);
+    EXPECT_EQ(TTF_WasInit(), 0);
+    DrawingText sans, other;
+    EXPECT_EQ(TTF_WasInit(), 2);
+  }
+  EXPECT_EQ(TTF_WasInit(), 0);
+}
+
 // The built-in DejaVu Sans is the font Debian's fonts-dejavu-core installs, byte for byte: text
 // drawn in it equals text drawn from that file.
 TEST(Text, TheBuiltInSansIsDebiansDejaVuSans) {
