@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -152,8 +153,14 @@ TEST_F(InputState, TheFramesEventsAreWhatAnSdlLoopReadsInOrder) {
   }
   const std::vector<SDL_Event>& events = input->events();
   ASSERT_EQ(events.size(), expected.size());
+  // Compared as the bytes SDL copies from its queue: the same event, whatever its kind.
+  const auto bytes = [](const SDL_Event& event) {
+    std::array<unsigned char, sizeof(SDL_Event)> copy{};
+    std::memcpy(copy.data(), &event, sizeof event);
+    return copy;
+  };
   for (size_t i = 0; i < events.size(); ++i) {
-    EXPECT_EQ(std::memcmp(&events[i], &expected[i], sizeof(SDL_Event)), 0)
+    EXPECT_EQ(bytes(events[i]), bytes(expected[i]))
         << "event " << i << " of type " << std::hex << events[i].type;
   }
   // What the loop's handlers would see, in order, each run of repeats (a key-down and its text)
@@ -175,7 +182,7 @@ TEST_F(InputState, TheFramesEventsAreWhatAnSdlLoopReadsInOrder) {
     } else if (e.type == SDL_MOUSEWHEEL) {
       seen.push_back("wheel " + std::to_string(e.wheel.y));
     } else if (seen.empty() || seen.back() != "move") {
-      seen.push_back("move");
+      seen.emplace_back("move");
     }
   }
   // xdotool types H as Shift down, H down, Shift up, H up.

@@ -191,8 +191,8 @@ DrawingPixelFont::Box DrawingPixelFont::draw(const DrawingPixelView& target, int
         const long long blockX = left + static_cast<long long>(column) * scale;
         const long long blockY = y + static_cast<long long>(row) * scale;
         const long long x0 = std::max(0LL, blockX), y0 = std::max(0LL, blockY);
-        const long long x1 = std::min<long long>(blockX + scale, target.width);
-        const long long y1 = std::min<long long>(blockY + scale, target.height);
+        const long long x1 = std::min(blockX + scale, static_cast<long long>(target.width));
+        const long long y1 = std::min(blockY + scale, static_cast<long long>(target.height));
         for (long long py = y0; py < y1; ++py) {
           uint32_t* line = target.row(static_cast<size_t>(py));
           for (long long px = x0; px < x1; ++px) {
