@@ -13,6 +13,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DrawingCanvas.h"
@@ -227,6 +228,30 @@ TEST(DrawingError, OnlyTheOutermostScopeStartsTheRecordAfresh) {
     const DrawingFailureRecord::Scope next;
     EXPECT_FALSE(DrawingError::lastFailure().has_value());
   }
+}
+
+// Reading the last failure leaves it there: a second read (and a third) gives the same error,
+// whole, until the next call that can fail starts; another thread has its own, here none.
+TEST(DrawingError, TheLastFailureReadsTheSameEveryTime) {
+  DrawingFrame frame(2, 2);
+  ASSERT_FALSE(frame.save("/nonexistent/folder/picture.png"));
+  const std::optional<DrawingError> first = DrawingError::lastFailure();
+  const std::optional<DrawingError> second = DrawingError::lastFailure();
+  ASSERT_TRUE(first.has_value());
+  ASSERT_TRUE(second.has_value());
+  EXPECT_EQ(first->code(), Code::cannotWrite);
+  EXPECT_EQ(first->file(), "/nonexistent/folder/picture.png");
+  EXPECT_FALSE(first->reason().empty());
+  EXPECT_EQ(second->code(), first->code());
+  EXPECT_EQ(second->file(), first->file());
+  EXPECT_EQ(second->line(), first->line());
+  EXPECT_EQ(second->reason(), first->reason());
+  EXPECT_STREQ(second->what(), first->what());
+  EXPECT_EQ(DrawingError::lastFailure()->reason(), first->reason()) << "a third read";
+  std::optional<DrawingError> elsewhere = first;
+  std::thread([&] { elsewhere = DrawingError::lastFailure(); }).join();
+  EXPECT_FALSE(elsewhere.has_value());
+  EXPECT_STREQ(DrawingError::lastFailure()->what(), first->what()) << "after another thread's";
 }
 
 // Saving by extension, from one table: what each kind of frame writes, in any case, and the

@@ -167,4 +167,92 @@ TEST(EventRouter, OneInputStateAmongTwoWindowsQuitsOnItsWindowsClose) {
   SDL_HideWindow(other.window);
 }
 
+// A click in one of two windows, and another in the other: each window's state sees its own
+// button go down and come up, where it did, and the other state sees neither.
+TEST(EventRouter, AMouseButtonIsSeenOnlyByTheWindowItWasUsedIn) {
+  DrawingWindow left(64, 48, false), right(64, 48, false);
+  SDL_SetWindowPosition(left.window, 100, 100);
+  SDL_SetWindowPosition(right.window, 400, 100);
+  DrawingInputState leftInput(left), rightInput(right);
+  const std::string leftId = xWindowOf(left), rightId = xWindowOf(right);
+  EXPECT_TRUE(shows({&left, &right}, leftId, 64, 48, 0));
+  EXPECT_TRUE(shows({&left, &right}, rightId, 64, 48, 0));
+  const std::vector<DrawingInputState*> both = {&leftInput, &rightInput};
+  for (DrawingInputState* state : both) state->update();  // what showing them queued
+  const struct {
+    const std::string& id;
+    int button;
+    int x, y;
+    DrawingInputState& owner;
+    DrawingInputState& other;
+  } clicks[] = {{leftId, SDL_BUTTON_LEFT, 10, 20, leftInput, rightInput},
+                {rightId, SDL_BUTTON_RIGHT, 30, 5, rightInput, leftInput}};
+  for (const auto& c : clicks) {
+    SCOPED_TRACE(c.button);
+    const SDL_Point otherPressed = c.other.pressedAt(c.button),
+                    otherReleased = c.other.releasedAt(c.button);
+    // (Apart: after a command that names a window, xdotool sends a click to it as a synthetic
+    // event, which is not a device's.)
+    send({"xdotool", "mousemove", "--window", c.id, std::to_string(c.x), std::to_string(c.y)});
+    send({"xdotool", "click", std::to_string(c.button)});
+    updateWhenQueued(
+        [&](const SDL_Event& e) {
+          return e.type == SDL_MOUSEBUTTONUP && e.button.button == c.button;
+        },
+        both);
+    EXPECT_TRUE(c.owner.buttonPressed(c.button));
+    EXPECT_TRUE(c.owner.buttonReleased(c.button));
+    EXPECT_FALSE(c.owner.buttonHeld(c.button));
+    EXPECT_EQ(c.owner.releasedAt(c.button).x, c.x);
+    EXPECT_EQ(c.owner.releasedAt(c.button).y, c.y);
+    EXPECT_FALSE(c.other.buttonPressed(c.button));
+    EXPECT_FALSE(c.other.buttonReleased(c.button));
+    EXPECT_FALSE(c.other.buttonHeld(c.button));
+    EXPECT_EQ(c.other.pressedAt(c.button).x, otherPressed.x);
+    EXPECT_EQ(c.other.releasedAt(c.button).x, otherReleased.x);
+    EXPECT_EQ(c.other.releasedAt(c.button).y, otherReleased.y);
+    for (const SDL_Event& e : c.other.events()) {
+      EXPECT_NE(e.type, SDL_MOUSEBUTTONDOWN);
+      EXPECT_NE(e.type, SDL_MOUSEBUTTONUP);
+    }
+  }
+}
+
+// Of two input states, one destroyed: the other, now the program's only one, is handed every
+// event again, those of the window whose state is gone included (its keys, its mouse, its
+// buttons), as a program with one input state is.
+TEST(EventRouter, WhenOneOfTwoStatesIsGoneTheOtherReceivesEveryEvent) {
+  DrawingWindow kept(64, 48, false), other(64, 48, false);
+  SDL_SetWindowPosition(kept.window, 100, 100);
+  SDL_SetWindowPosition(other.window, 400, 100);
+  DrawingInputState keptInput(kept);
+  const std::string keptId = xWindowOf(kept), otherId = xWindowOf(other);
+  {
+    DrawingInputState otherInput(other);
+    EXPECT_TRUE(shows({&kept, &other}, keptId, 64, 48, 0));
+    EXPECT_TRUE(shows({&kept, &other}, otherId, 64, 48, 0));
+    // While both are there, the other window's key is its state's alone.
+    send({"xdotool", "windowactivate", "--sync", otherId});
+    send({"xdotool", "key", "b"});
+    updateWhenQueued(
+        [](const SDL_Event& e) { return e.type == SDL_KEYUP && e.key.keysym.sym == SDLK_b; },
+        {&keptInput, &otherInput});
+    EXPECT_TRUE(otherInput.keyPressed(SDLK_b));
+    EXPECT_FALSE(keptInput.keyPressed(SDLK_b));
+  }
+  send({"xdotool", "windowactivate", "--sync", otherId});
+  send({"xdotool", "key", "c", "mousemove", "--window", otherId, "12", "34"});
+  send({"xdotool", "click", "1"});
+  updateWhenQueued(
+      [](const SDL_Event& e) {
+        return e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT;
+      },
+      {&keptInput});
+  EXPECT_TRUE(keptInput.keyPressed(SDLK_c));
+  EXPECT_TRUE(keptInput.keyReleased(SDLK_c));
+  EXPECT_TRUE(keptInput.buttonPressed(SDL_BUTTON_LEFT));
+  EXPECT_TRUE(keptInput.buttonReleased(SDL_BUTTON_LEFT));
+  EXPECT_FALSE(keptInput.mousePath().empty());
+}
+
 }  // namespace

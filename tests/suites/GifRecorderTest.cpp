@@ -220,6 +220,72 @@ TEST(GifRecorder, FewColoursAreExactWithTheirRealDelaysInEveryDecoder) {
   EXPECT_EQ(describeWithPillow(path), "8 50 50 50 50 50 50 120 120\n");
 }
 
+// giflib's reading of the looping extension: its count, or -1 when the file has none.
+int loopCountByGiflib(const std::string& path) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr || DGifSlurp(gif) != GIF_OK || gif->ImageCount == 0) {
+    ADD_FAILURE() << "giflib cannot read " << path << ": " << GifErrorString(error);
+    if (gif != nullptr) DGifCloseFile(gif, &error);
+    return -2;
+  }
+  int count = -1;
+  const SavedImage& first = gif->SavedImages[0];  // the extensions before the first image
+  for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+    const ExtensionBlock& block = first.ExtensionBlocks[i];
+    const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+    if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
+        std::string(reinterpret_cast<const char*>(block.Bytes), 11) == "NETSCAPE2.0" &&
+        data.Function == CONTINUE_EXT_FUNC_CODE && data.ByteCount == 3 && data.Bytes[0] == 1) {
+      count = data.Bytes[1] | data.Bytes[2] << 8;
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return count;
+}
+
+// The loop count as three decoders read it: giflib's extension, Pillow's info["loop"] (0 for
+// ever), ffprobe's own reading ("Loop count is N"); and ffmpeg, honouring it, plays the frames on
+// past any count for 0 and stops after `loops` plays of them otherwise (ffmpeg counts plays,
+// where players in browsers count repeats; either way the stored count is the one asked for).
+TEST(GifRecorder, TheLoopCountIsReadAsRecordedByEveryDecoder) {
+  TempDir dir;
+  constexpr size_t kWidth = 24, kHeight = 16;  // room for the square to move
+  for (const int loops : {0, 1, 5, 300}) {
+    SCOPED_TRACE(loops);
+    const std::string path = (dir / ("loops-" + std::to_string(loops) + ".gif")).string();
+    DrawingGifRecorder gif;
+    DrawingGifRecorder::Options options;
+    options.loops = loops;
+    ASSERT_TRUE(gif.start(path, kWidth, kHeight, options)) << gif.error();
+    for (int i = 0; i < 2; ++i) {
+      const std::vector<uint32_t> frame = fewColourFrame(kWidth, kHeight, i);
+      ASSERT_TRUE(gif.add(viewOf(frame, kWidth, kHeight), 0.1 * i));
+    }
+    ASSERT_TRUE(gif.finish()) << gif.error();
+    EXPECT_EQ(loopCountByGiflib(path), loops);
+
+    if (!kLinuxTools) continue;
+    const ChildResult pillow = runChild(
+        {"/usr/bin/python3", "-c",
+         "import sys\nfrom PIL import Image\nprint(Image.open(sys.argv[1]).info.get('loop'))",
+         path});
+    EXPECT_EQ(pillow.exitStatus, 0) << pillow.err;
+    EXPECT_EQ(pillow.out, std::to_string(loops) + "\n");
+    const ChildResult probe = runChild({"ffprobe", "-v", "debug", path});
+    EXPECT_EQ(probe.exitStatus, 0) << probe.err;
+    EXPECT_NE(probe.err.find("Loop count is " + std::to_string(loops) + "\n"), std::string::npos)
+        << probe.err;
+    constexpr int kMost = 1000;
+    const ChildResult played =
+        runChild({"ffmpeg", "-v", "error", "-ignore_loop", "0", "-i", path, "-frames:v",
+                  std::to_string(kMost), "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
+                  "rgb24", "-"});
+    EXPECT_EQ(played.exitStatus, 0) << played.err;
+    EXPECT_EQ(played.out.size() / (kWidth * kHeight * 3), size_t(loops == 0 ? kMost : 2 * loops));
+  }
+}
+
 // Frames closer than 2 cs: the later replaces the earlier (players show shorter delays as
 // 10 cs); an unchanged frame lengthens the one shown.
 TEST(GifRecorder, FramesTooCloseAreMergedAndUnchangedFramesLengthenTheShownOne) {

@@ -328,7 +328,8 @@ TEST_F(ImageFiles, TgaGreyAlphaAndUnusedColourMapsReadAsOtherReadersReadThem) {
 }
 
 // Hand-made TGA files for what netpbm does not write: rows from the top and from the right,
-// 16-bit colours with their attribute bit as alpha, 32-bit with and without alpha bits, and
+// 16-bit colours with their attribute bit as alpha, 16-bit grey and 32-bit with and without alpha
+// bits, and
 // run-length data that runs past the image.
 TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
   const auto header = [](uint8_t type, uint16_t width, uint16_t height, uint8_t depth,
@@ -358,6 +359,12 @@ TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
        {0xFF0000FF, 0x0000FF00}},
       {header(2, 2, 1, 16, 0x00) + literal("\x1F\x00\xE0\x03"),  // no alpha bits: opaque
        {0xFF0000FF, 0xFF00FF00}},
+      // 16-bit grey: the second byte is alpha when the descriptor gives alpha bits, and
+      // unused (the pixel opaque) when it gives none; raw and run-length encoded.
+      {header(3, 2, 1, 16, 0x20) + literal("\x40\x10\x80\xFF"), {0xFF404040, 0xFF808080}},
+      {header(3, 2, 1, 16, 0x28) + literal("\x40\x10\x80\xFF"), {0x10404040, 0xFF808080}},
+      {header(11, 3, 1, 16, 0x20) + literal("\x82\x40\x10"), {0xFF404040, 0xFF404040, 0xFF404040}},
+      {header(11, 3, 1, 16, 0x28) + literal("\x82\x40\x10"), {0x10404040, 0x10404040, 0x10404040}},
       {header(2, 1, 1, 32, 0x28) + literal("\x10\x20\x30\x40"), {0x40302010}},
       {header(2, 1, 1, 32, 0x20) + literal("\x10\x20\x30\x40"), {0xFF302010}},
       // A run of three, then a raw packet of one.

@@ -55,7 +55,27 @@ TEST_F(Imagediff, EndsWithZeroOneOrTwo) {
       {{a, (dir / "missing.ppm").string()}, 2, "", "imagediff: " + (dir / "missing.ppm").string()},
       // A tolerance above 255 lets every channel difference through.
       {{a, b, "--tolerance", "300"}, 0, "match\n", ""},
+      // At and beyond an int's range (and an unsigned one's), the same: no wrapping round to a
+      // small or negative tolerance; past what the command can hold, a usage error.
+      {{a, b, "--tolerance", "2147483647"}, 0, "match\n", ""},
+      {{a, b, "--tolerance", "2147483648"}, 0, "match\n", ""},
+      {{a, b, "--tolerance", "4294967296"}, 0, "match\n", ""},
+      {{a, b, "--tolerance", "4294967551"}, 0, "match\n", ""},  // 2^32 + 255
+      {{a, b, "--tolerance", "18446744073709551615"}, 0, "match\n", ""},
+      {{a, b, "--tolerance", "18446744073709551616"}, 2, "", "usage: imagediff"},
       {{a, b, "--tolerance", "99999999999999999999999"}, 2, "", "usage: imagediff"},
+      // A count of differing pixels allowed, likewise.
+      {{a, b, "--max-differing", "4294967296"},
+       0,
+       "2 of 64 pixels differ (largest channel difference 223, first at 1,2), within what is "
+       "allowed\n",
+       ""},
+      {{a, b, "--max-differing", "18446744073709551615"},
+       0,
+       "2 of 64 pixels differ (largest channel difference 223, first at 1,2), within what is "
+       "allowed\n",
+       ""},
+      {{a, b, "--max-differing", "18446744073709551616"}, 2, "", "usage: imagediff"},
       // Frames of different sizes differ, and have no picture of where.
       {{a, small, "--diff", sizesDiff}, 1, "sizes differ: 8 x 8 and 8 x 7\n", ""},
       // A picture that cannot be written is a failure, after the summary.

@@ -439,4 +439,62 @@ TEST_F(InputState, ACloseRequestBehindOtherInputIsHonoured) {
   input->setQuitKey(SDLK_ESCAPE);
 }
 
+// Where a button came up, before it ever has: where the mouse was when the state was made (as
+// where it went down); after a press and a release in two places, each where it happened, and
+// the buttons not used where they were. A state of its own, on a second window, made with the
+// pointer in a known place. (Last: the click gives that window the focus.)
+TEST_F(InputState, ReleasedAtIsWhereTheMouseWasUntilAReleaseThenWhereItCameUp) {
+  DrawingWindow own(64, 48, false);
+  SDL_SetWindowPosition(own.window, 600, 400);
+  own.renderFrame();
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  ASSERT_TRUE(SDL_GetWindowWMInfo(own.window, &info)) << SDL_GetError();
+  const std::string ownId = std::to_string(info.info.x11.window);
+  send({"xdotool", "windowmap", "--sync", ownId});
+  send({"xdotool", "mousemove", "--window", ownId, "13", "9"});
+  const Uint64 deadline = SDL_GetTicks64() + 60000;
+  int x = -1, y = -1;
+  while (SDL_GetTicks64() < deadline) {
+    SDL_PumpEvents();
+    SDL_GetMouseState(&x, &y);
+    if (SDL_GetMouseFocus() == own.window && x == 13 && y == 9) break;
+    own.renderFrame();
+    SDL_Delay(5);
+  }
+  ASSERT_EQ(SDL_GetMouseFocus(), own.window);
+  ASSERT_EQ(x, 13);
+  ASSERT_EQ(y, 9);
+  DrawingInputState ownInput(own);
+  for (int button = 1; button < 8; ++button) {
+    SCOPED_TRACE(button);
+    EXPECT_EQ(ownInput.releasedAt(button).x, 13);
+    EXPECT_EQ(ownInput.releasedAt(button).y, 9);
+    EXPECT_EQ(ownInput.pressedAt(button).x, 13);
+    EXPECT_EQ(ownInput.pressedAt(button).y, 9);
+  }
+
+  // (A command apart after each that names a window, whose button events xdotool would send as
+  // synthetic ones.)
+  send({"xdotool", "mousemove", "--window", ownId, "20", "30"});
+  send({"xdotool", "mousedown", "1"});
+  send({"xdotool", "mousemove", "--window", ownId, "40", "10"});
+  send({"xdotool", "mouseup", "1"});
+  if (waitUntilQueued([](const SDL_Event& e) {
+        return e.type == SDL_MOUSEBUTTONUP && e.button.button == SDL_BUTTON_LEFT;
+      })) {
+    ownInput.update();
+    input->update();
+  } else {
+    ADD_FAILURE() << "the input never arrived";
+  }
+  EXPECT_TRUE(ownInput.buttonReleased(SDL_BUTTON_LEFT));
+  EXPECT_EQ(ownInput.pressedAt(SDL_BUTTON_LEFT).x, 20);
+  EXPECT_EQ(ownInput.pressedAt(SDL_BUTTON_LEFT).y, 30);
+  EXPECT_EQ(ownInput.releasedAt(SDL_BUTTON_LEFT).x, 40);
+  EXPECT_EQ(ownInput.releasedAt(SDL_BUTTON_LEFT).y, 10);
+  EXPECT_EQ(ownInput.releasedAt(SDL_BUTTON_RIGHT).x, 13) << "a button not used";
+  EXPECT_EQ(ownInput.releasedAt(SDL_BUTTON_RIGHT).y, 9) << "a button not used";
+}
+
 }  // namespace

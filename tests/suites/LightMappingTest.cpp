@@ -142,6 +142,15 @@ TEST(LightMapping, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
       {"linear, 255, nearest, low 0.1", Display::linear, 2.2, 255, 0.1, 1, Rounding::nearest},
       {"sRGB, 256, down", Display::srgb, 2.2, 256, 0, 0.999, Rounding::down},
       {"gamma 3, 100, nearest", Display::gamma, 3.0, 100, 0, 1, Rounding::nearest},
+      // A raised low on every path: the default mapping's in all but its low (which must then
+      // not be resolved as the default is), the codes' starts (a power), the formula (a
+      // square root, linear above, a curve of the caller's below).
+      {"sRGB, 255, nearest, low 0.2", Display::srgb, 2.2, 255, 0.2, 1, Rounding::nearest},
+      {"gamma 2.2, 255, nearest, low 0.3", Display::gamma, 2.2, 255, 0.3, 1, Rounding::nearest},
+      {"gamma 2, 256, down, low 0.25, high 0.999", Display::gamma, 2.0, 256, 0.25, 0.999,
+       Rounding::down},
+      {"custom cube root, 255, nearest, low 0.15", Display::custom, 3.0, 255, 0.15, 1,
+       Rounding::nearest},
   };
   std::mt19937_64 random(3);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -150,8 +159,9 @@ TEST(LightMapping, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
     const auto formula = [&](double v) -> uint32_t {
       double shown = m.display == Display::gamma
                          ? (m.gamma == 2.0 ? std::sqrt(v) : std::pow(v, 1.0 / m.gamma))
-                     : m.display == Display::srgb ? srgb(v)
-                                                  : v;
+                     : m.display == Display::srgb   ? srgb(v)
+                     : m.display == Display::custom ? std::cbrt(v)
+                                                    : v;
       shown = shown > m.low ? std::min(shown, m.high) : m.low;
       const double scaled = shown * m.scale + (m.rounding == Rounding::down ? 0.0 : 0.5);
       return static_cast<uint32_t>(scaled > 0 ? std::min(scaled, 255.0) : 0.0);
@@ -176,6 +186,7 @@ TEST(LightMapping, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
     options.low = m.low;
     options.high = m.high;
     options.rounding = m.rounding;
+    if (m.display == Display::custom) options.custom = [](double v) { return std::cbrt(v); };
     DrawingLightFrame light(static_cast<int>(values.size()), 1);
     for (size_t x = 0; x < values.size(); ++x) light.addSample(x, 0, glm::dvec3(values[x]));
     const DrawingFrame picture = light.resolve(options);

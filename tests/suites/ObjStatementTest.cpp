@@ -98,46 +98,24 @@ void expectStrtofAsFromChars(const std::string& word) {
 }
 
 TEST(ObjStatement, TheStrtofRouteReadsNumbersAsFromCharsDoes) {
-  for (const char* word : {"0",
-                           "-0",
-                           "+0",
-                           "1",
-                           "-12.5",
-                           ".5",
-                           "-.5",
-                           "1.",
-                           "1e3",
-                           "-1.5E-3",
-                           "1e",
-                           "1e+",
-                           "0x10",
-                           "-0x1p3",
-                           "0X",
-                           "inf",
-                           "-INF",
-                           "infinity",
-                           "nan",
-                           "-nan",
-                           "nan(123)",
-                           "1e39",
-                           "-1e39",
-                           "1e-50",
-                           "3.4028235e38",
-                           "16777217",
-                           " 1",
-                           "\t1",
-                           "\n1",
-                           "-",
-                           "+",
-                           ".",
-                           "",
-                           "e5",
-                           "--1",
-                           "0.30000001",
-                           "00000001.5",
-                           "123456789012345678901234567890"}) {
+  for (const char* word :
+       {"0",        "-0",   "+0",         "1",          "-12.5",
+        ".5",       "-.5",  "1.",         "1e3",        "-1.5E-3",
+        "1e",       "1e+",  "0x10",       "-0x1p3",     "0X",
+        "inf",      "-INF", "infinity",   "nan",        "-nan",
+        "nan(123)", "1e39", "-1e39",      "1e-50",      "3.4028235e38",
+        "16777217", "-",    "+",          ".",          "",
+        "e5",       "--1",  "0.30000001", "00000001.5", "123456789012345678901234567890"}) {
     SCOPED_TRACE(word);
     expectStrtofAsFromChars(word);
+  }
+  // strtof skips the C locale's white space before a number, which from_chars refuses: every one
+  // of those characters, before a number, before a sign and alone.
+  for (const char space : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+    for (const char* after : {"1", "-2.5", "+1", "inf", ""}) {
+      SCOPED_TRACE(static_cast<int>(space));
+      expectStrtofAsFromChars(std::string(1, space) + after);
+    }
   }
   std::mt19937 random(13);
   std::uniform_real_distribution<double> value(-2000.0, 2000.0);

@@ -62,4 +62,46 @@ TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
   }
 }
 
+// A region with exactly as many colours as asked for keeps every one, each pixel mapped to its
+// own, dithered or not; one colour more and it is a median cut's, of no more than were asked for.
+TEST(PaletteQuantiser, ARegionOfExactlyTheColoursAskedForIsKeptExactly) {
+  std::mt19937 random(5);
+  DrawingPaletteQuantiser quantiser;
+  for (const int colours : {1, 2, 16, 255, 256}) {
+    SCOPED_TRACE(colours);
+    // `colours` distinct colours spread over the cube and one more, each in three pixels, in an
+    // order that repeats none twice in a row.
+    std::vector<uint32_t> distinct;
+    for (int i = 0; i <= colours; ++i) {
+      distinct.push_back(static_cast<uint32_t>(i * 0x010305 * 7 % 0x1000000) ^
+                         (random() & 0x030303));
+    }
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    ASSERT_GT(distinct.size(), size_t(colours));
+    for (const size_t present : {size_t(colours), size_t(colours) + 1}) {
+      std::vector<uint32_t> pixels;
+      for (int pass = 0; pass < 3; ++pass) {
+        for (size_t i = 0; i < present; ++i) pixels.push_back(0xFF000000u | distinct[i]);
+      }
+      const DrawingPaletteQuantiser::Region region{pixels.data(), pixels.size(), 1, pixels.size()};
+      const std::vector<uint32_t> palette = quantiser.choosePalette(region, colours);
+      if (present > size_t(colours)) {
+        EXPECT_LE(palette.size(), size_t(colours)) << "one colour more than asked for";
+        continue;
+      }
+      const std::vector<uint32_t> expected(distinct.begin(), distinct.begin() + colours);
+      EXPECT_EQ(palette, expected);
+      for (const Dither dither : {Dither::none, Dither::ordered, Dither::diffusion}) {
+        std::vector<uint8_t> indices;
+        quantiser.map(region, palette, dither, indices);
+        ASSERT_EQ(indices.size(), pixels.size());
+        for (size_t i = 0; i < pixels.size(); ++i) {
+          ASSERT_EQ(palette[indices[i]], pixels[i] & 0xFFFFFF) << i;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
