@@ -476,6 +476,8 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {"GIF89a", "GIF files are not read"},
       {literal("II*\0\x08\0\0\0"), "TIFF files are not read"},
       {literal("RIFF\x10\0\0\0WEBPVP8 "), "WebP files are not read"},
+      {literal("RIFF\0\0\0\0WEBP"), "WebP files are not read"},
+      {literal("RIFF\0\0\0\0WEB"), "not a Netpbm (P1 to P7), PNG, BMP, JPEG or TGA file"},
       {"PF\n1 1\n-1\n", "a PFM or Radiance HDR file holds linear light: read it with readLight"},
       {"#?RADIANCE\n\n-Y 1 +X 1\n", "holds linear light"},
       {"P7\nWIDTH 1\nHEIGHT 1\nDEPTH 5\nMAXVAL 255\nENDHDR\n12345", "PAM of depth 5 is not read"},
