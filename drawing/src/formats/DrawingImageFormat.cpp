@@ -136,7 +136,7 @@ std::string DrawingImageFormat::notWritten(const std::string& extension, Holds h
 std::string DrawingImageFormat::readable(Holds holds) {
   std::vector<std::string> names;
   for (const DrawingImageFormat& format : kFormats) {
-    if (reads(format, holds)) names.push_back(format.name);
+    if (reads(format, holds)) names.emplace_back(format.name);
   }
   return listed(names, "or");
 }
