@@ -28,11 +28,6 @@ function(drawing_web_options target shell)
                       "SHELL:--shell-file ${page}"
                       $<$<BOOL:${DRAWING_WEB_ASYNCIFY}>:-sASYNCIFY>
                       $<$<BOOL:${DRAWING_WEB_ASYNCIFY}>:-sASYNCIFY_STACK_SIZE=65536>)
-  # The default font, packaged at its desktop path.
-  set(font /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf)
-  if(EXISTS ${font})
-    target_link_options(${target} PUBLIC "SHELL:--preload-file ${font}@${font}")
-  endif()
 endfunction()
 
 # Installs what an outside project needs to build pages against the installed library: the page,

@@ -191,8 +191,10 @@ class Checks:
         return 'a press and a release within one frame, both, in order'
 
     def text_without_a_font_file(self, page, downloads):
-        # DrawingText's default font in a page that packages no font: the desktop's golden
+        # DrawingText's default font in a page that packages no font file: the desktop's golden
         # picture, within the desktop test's tolerance (24 levels, 40 pixels).
+        packaged = os.path.join(self.web, os.path.splitext(self.probe_page)[0] + '.data')
+        assert not os.path.exists(packaged), f'the page packages files: {packaged}'
         self.probe(page, '--text', 'text.png')
         page.wait_for_download('text.png', 300)
         golden = Image.open(os.path.join(ROOT, 'tests', 'golden', 'text.png')).convert('RGB')
