@@ -16,6 +16,6 @@ struct DrawingFontBytes {
 namespace DrawingBuiltInFonts {
 // DejaVu Sans (TrueType): index 0.
 DrawingFontBytes sans(size_t index);
-// Spleen's sizes as PC Screen Font 2 files, from the shortest glyphs to the tallest.
+// Spleen's sizes as PC Screen Font files, one a size.
 DrawingFontBytes pixel(size_t index);
 }  // namespace DrawingBuiltInFonts
