@@ -193,8 +193,11 @@ class Checks:
     def text_without_a_font_file(self, page, downloads):
         # DrawingText's default font in a page that packages no font file: the desktop's golden
         # picture, within the desktop test's tolerance (24 levels, 40 pixels).
-        packaged = os.path.join(self.web, os.path.splitext(self.probe_page)[0] + '.data')
-        assert not os.path.exists(packaged), f'the page packages files: {packaged}'
+        # A page that packages files loads them from its .data file, named in its .js.
+        base = os.path.splitext(self.probe_page)[0]
+        with open(os.path.join(self.web, base + '.js'), encoding='utf-8') as script:
+            packaged = os.path.basename(base) + '.data' in script.read()
+        assert not packaged, 'the page packages files'
         self.probe(page, '--text', 'text.png')
         page.wait_for_download('text.png', 300)
         golden = Image.open(os.path.join(ROOT, 'tests', 'golden', 'text.png')).convert('RGB')
