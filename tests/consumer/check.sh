@@ -49,6 +49,22 @@ cmake -S "$consumer" -B "$work/package" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev
 cmake --build "$work/package" -j2 >/dev/null
 expect_frame "$work/package/app" "find_package"
 
+# Where the library was built with an MPI: find_package(drawing COMPONENTS mpi) gives drawing::mpi
+# from the install, and a program of it runs as a job of one rank.
+if command -v mpicxx >/dev/null; then
+  mkdir -p "$work/ranks"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(ranks CXX)' \
+    'find_package(drawing 1.0 CONFIG REQUIRED COMPONENTS mpi)' 'add_executable(ranks ranks.cpp)' \
+    'target_link_libraries(ranks PRIVATE drawing::mpi)' >"$work/ranks/CMakeLists.txt"
+  printf '%s\n' '#include <drawing/DrawingMpiRender.h>' '#include <cstdio>' \
+    'int main(int argc, char** argv) {' '  DrawingMpiRender render(argc, argv);' \
+    '  std::printf("%d of %d\n", render.rank(), render.ranks());' '}' >"$work/ranks/ranks.cpp"
+  cmake -S "$work/ranks" -B "$work/ranks/build" -DCMAKE_PREFIX_PATH="$work/prefix" >/dev/null
+  cmake --build "$work/ranks/build" >/dev/null
+  [ "$("$work/ranks/build/ranks")" = "0 of 1" ] || fail "drawing::mpi from the install"
+  echo "ok: find_package(drawing COMPONENTS mpi)"
+fi
+
 pc_dir=$(dirname "$(find "$work/prefix" -name drawing.pc)")
 pc() { PKG_CONFIG_PATH="$1" pkg-config "${@:2}"; }
 pc "$pc_dir" --print-requires drawing | grep -qx "sdl2 >= 2.0.18" || fail "no minimum SDL version"
