@@ -1,8 +1,9 @@
 // The event router with two windows at once on a real X display (a virtual X server with a
 // window manager): each window shows its own frame at its own scale, each input state sees its
-// own window's keys, mouse and close button, and closing one is that window's close request, not
-// the end of the program (a test process that ended there would fail). Input is sent by xdotool
-// as a user's devices send it; each check waits for the last of the input it sent to be queued.
+// own window's keys, mouse, buttons and close button, and closing one is that window's close
+// request, not the end of the program (a test process that ended there would fail); with one of
+// two states gone, the other is handed every event. Input is sent by xdotool as a user's devices
+// send it; each check waits for the last of the input it sent to be queued.
 
 #include <gtest/gtest.h>
 

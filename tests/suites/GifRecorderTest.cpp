@@ -1,5 +1,5 @@
 // Animated GIF recording, read back by decoders that are not ours: giflib, ffmpeg and Pillow.
-// Frame counts, delays and every pixel are checked against what was recorded.
+// Frame counts, delays, the loop count and every pixel are checked against what was recorded.
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

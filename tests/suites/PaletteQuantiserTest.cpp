@@ -1,5 +1,6 @@
 // The GIF recorder's palette quantiser: a palette that covers a region's colours with each pixel
-// mapped to its nearest, the median cut worked out by hand, and few colours kept exactly.
+// mapped to its nearest, the median cut worked out by hand, and few colours (up to as many as
+// asked for) kept exactly.
 
 #include <gtest/gtest.h>
 
