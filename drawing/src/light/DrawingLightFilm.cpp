@@ -27,36 +27,20 @@ constexpr const char* kFieldsText =
 // Nested values deeper than this are no header numpy writes.
 constexpr int kMaxDepth = 8;
 
-// A pixel's four doubles, one after another, are its record's first 32 bytes on a little-endian
-// machine (every one the library is built for), which copies them as they are.
+// A pixel's four doubles, one after another, are its record's first 32 bytes, copied as they are:
+// every machine the library is built for is little-endian, as the records are.
 static_assert(sizeof(Sum) == 32, "a pixel's sums are four doubles without padding");
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "films are little-endian; a big-endian machine would swap each value's bytes"
 #endif
 
-// Little-endian bytes whatever the machine's order, for any other.
-void storeBits(char* to, uint64_t bits, int bytes) {
-  for (int k = 0; k < bytes; ++k) to[k] = static_cast<char>(bits >> (8 * k) & 0xFF);
-}
+// A header's little-endian length.
 uint64_t loadBits(const char* from, int bytes) {
   uint64_t bits = 0;
   for (int k = 0; k < bytes; ++k) {
     bits |= static_cast<uint64_t>(static_cast<unsigned char>(from[k])) << (8 * k);
   }
   return bits;
-}
-void storeDouble(char* to, double value) {
-  uint64_t bits = 0;
-  std::memcpy(&bits, &value, sizeof bits);
-  storeBits(to, bits, 8);
-}
-double loadDouble(const char* from) {
-  const uint64_t bits = loadBits(from, 8);
-  double value = 0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
 }
 
 // A value of the Python literal a .npy header is: a dict, a list, a tuple, a string, True or
@@ -211,17 +195,8 @@ bool DrawingLightFilm::encode(size_t width, size_t height, const Sum* sums, cons
     const size_t count = std::min(kChunkPixels, pixels - first);
     char* to = chunk.data();
     for (size_t i = first; i < first + count; ++i, to += kPixelBytes) {
-      if (kLittleEndian) {
-        std::memcpy(to, &sums[i], 32);
-        std::memcpy(to + 32, &counts[i], 4);
-        continue;
-      }
-      const Sum& sum = sums[i];
-      storeDouble(to, sum.red);
-      storeDouble(to + 8, sum.green);
-      storeDouble(to + 16, sum.blue);
-      storeDouble(to + 24, sum.weight);
-      storeBits(to + 32, counts[i], 4);
+      std::memcpy(to, &sums[i], 32);
+      std::memcpy(to + 32, &counts[i], 4);
     }
     if (!write(chunk.data(), count * kPixelBytes)) return false;
   }
@@ -312,13 +287,7 @@ DrawingLightFilm::Layout DrawingLightFilm::layout(const std::string& bytes,
 
 void DrawingLightFilm::decode(const char* data, size_t pixels, Sum* sums, uint32_t* counts) {
   for (size_t i = 0; i < pixels; ++i, data += kPixelBytes) {
-    if (kLittleEndian) {
-      std::memcpy(&sums[i], data, 32);
-      std::memcpy(&counts[i], data + 32, 4);
-      continue;
-    }
-    sums[i] = {loadDouble(data), loadDouble(data + 8), loadDouble(data + 16),
-               loadDouble(data + 24)};
-    counts[i] = static_cast<uint32_t>(loadBits(data + 32, 4));
+    std::memcpy(&sums[i], data, 32);
+    std::memcpy(&counts[i], data + 32, 4);
   }
 }
