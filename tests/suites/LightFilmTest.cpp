@@ -372,8 +372,24 @@ TEST(LightFilm, DamagedAndForeignFilmsFailNamingTheReason) {
       {filmWith("{'a': (1 2)}", 216), Code::malformed,
        "a damaged .npy header: no ',' or ')' after an item"},
       {filmWith("{'a': -1}", 216), Code::malformed, "a damaged .npy header: an unexpected '-'"},
-      {filmWith("{'a': [[[[[[[[[[1]]]]]]]]]]}", 216), Code::malformed,
+      // Values 8 deep are read (the dict is depth 0), 9 deep are not.
+      {filmWith("{'a': [[[[[[[1]]]]]]]}", 216), Code::malformed, "a .npy header with the key 'a'"},
+      {filmWith("{'a': [[[[[[[[1]]]]]]]]}", 216), Code::malformed,
        "a damaged .npy header: values nested too deeply"},
+      {filmWith("{'a': {'b': {'c': {'d': {'e': {'f': {'g': {'h': {'i': 1}}}}}}}}}", 216),
+       Code::malformed, "a damaged .npy header: values nested too deeply"},
+      {filmWith(dictOf("[('red', '<f4'), ('green', '<f8'), ('blue', '<f8'), ('weight', '<f8'), "
+                       "('samples', '<u4')]",
+                       "False", "(2, 3)"),
+                216),
+       Code::unsupported, "its records are others"},
+      {filmWith(dictOf("[('red', '<f8'), ('green', '<f8'), ('blue', '<f8'), ('weight', '<f8'), "
+                       "('count', '<u4')]",
+                       "False", "(2, 3)"),
+                216),
+       Code::unsupported, "its records are others"},
+      {filmWith(good, 216).substr(0, 191), Code::malformed,
+       "a .npy header longer than the file (182 bytes)"},
   };
   for (const auto& c : cases) {
     try {
