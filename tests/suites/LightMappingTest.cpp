@@ -368,4 +368,49 @@ TEST(LightMapping, DisplayCurvesEncodeAsTheirFormulas) {
     EXPECT_THROW(light.resolve(options), DrawingUsageError) << bad;
   }
 }
+
+// A pixel whose weights sum to 0 or less is black on every path, whatever its sums (made
+// elsewhere and added with addSum).
+TEST(LightMapping, APixelWhoseWeightsSumToNoMoreThanZeroIsBlack) {
+  DrawingLightFrame light(2, 1);
+  light.addSum(0, 0, {1, 2, 3, 0}, 4);
+  light.addSum(1, 0, {1, 2, 3, -1}, 4);
+  DrawingLightFrame::Resolve gamma, root, linear;
+  gamma.display = DrawingLightFrame::DisplayCurve::gamma;  // by the codes' starts
+  root.display = DrawingLightFrame::DisplayCurve::gamma;   // by the formula
+  root.gamma = 2;
+  linear.display = DrawingLightFrame::DisplayCurve::linear;
+  for (const DrawingLightFrame::Resolve& options :
+       {DrawingLightFrame::Resolve(), gamma, root, linear}) {
+    EXPECT_EQ(light.resolve(options).pixelBuffer, (std::vector<uint32_t>{0xFF000000, 0xFF000000}));
+  }
+  EXPECT_EQ(light.mean(0, 0), glm::vec3(0.0f));
+}
+
+// The default mapping encodes the mean as a float (the documented table); any stated mapping,
+// even one with the same formula, works in double precision. Where a double mean just below a
+// code's edge rounds to a float at or past it, the two differ by that one code.
+TEST(LightMapping, TheDefaultMappingEncodesTheFloatMeanAndAStatedOneTheDouble) {
+  DrawingLightFrame::Resolve
+      stated;  // the default formula, stated: a range end past 1 changes no value
+  stated.high = std::nextafter(1.0, 2.0);
+  int found = 0;
+  for (int k = 1; k < 256; ++k) {
+    double low = 0, high = 1;  // where round(255 x sRGB(v)) reaches k, in double
+    for (int i = 0; i < 200; ++i) {
+      const double middle = (low + high) / 2;
+      (srgbByte(middle) >= k ? high : low) = middle;
+    }
+    const double below = low;  // the largest double found whose code is k - 1
+    if (srgbByte(below) != k - 1 || DrawingLightFrame::encodeSrgb(static_cast<float>(below)) != k)
+      continue;
+    DrawingLightFrame light(1, 1);
+    light.addSample(0, 0, glm::dvec3(below, 0, 0));
+    EXPECT_EQ(light.resolve().pixelBuffer[0] >> 16 & 0xFF, uint32_t(k)) << k;
+    EXPECT_EQ(light.resolve(stated).pixelBuffer[0] >> 16 & 0xFF, uint32_t(k - 1)) << k;
+    ++found;
+  }
+  EXPECT_GT(found, 20);
+}
+
 }  // namespace
