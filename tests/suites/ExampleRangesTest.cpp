@@ -16,6 +16,7 @@
 #include "DrawingLightFrame.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "renderer/RasterScene.h"
 
 namespace {
 
@@ -57,6 +58,10 @@ TEST(ExampleRanges, AFrameRangeWritesTheWholeRunsFramesNumberedAsInIt) {
   }
   EXPECT_NE(readFile(dir.path() / "part" / frameName(4)),
             readFile(dir.path() / "part" / frameName(5)));
+  // Frame 4 is the scene turned by 3 frames' steps (0.01 each), as frame 1 is the scene unturned.
+  DrawingFrame fourth(scene::kWidth, scene::kHeight);
+  drawRasterScene(fourth, 0.03f);
+  EXPECT_EQ(DrawingFrame::read(dir.path() / "part" / frameName(4)).pixelBuffer, fourth.pixelBuffer);
   for (const std::string example : {"gradient", "triangles", "model"}) {
     const ChildResult run =
         runExample(example, {"--frame-range", "7-7", "--record", dir / example});
