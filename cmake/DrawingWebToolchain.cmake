@@ -31,9 +31,17 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DRAWING_EMSCRIPTEN_ROOT)
 include(${DRAWING_EMSCRIPTEN_ROOT}/cmake/Modules/Platform/Emscripten.cmake)
 
 list(APPEND CMAKE_FIND_ROOT_PATH ${DRAWING_WEB_PREFIX})
-list(APPEND CMAKE_PREFIX_PATH ${DRAWING_WEB_PREFIX})
-# pkg-config sees the dependencies' files only, never the desktop's.
-set(ENV{PKG_CONFIG_LIBDIR} ${DRAWING_WEB_PREFIX}/lib/pkgconfig)
+# pkg-config sees the dependencies' files only, never the desktop's. A build without threads
+# (DRAWING_WEB_THREADS=OFF) finds the SDL2 built without them first.
+set(DRAWING_WEB_PREFIXES ${DRAWING_WEB_PREFIX})
+if(DEFINED DRAWING_WEB_THREADS AND NOT DRAWING_WEB_THREADS
+   AND IS_DIRECTORY ${DRAWING_WEB_PREFIX}/no-threads)
+  list(PREPEND DRAWING_WEB_PREFIXES ${DRAWING_WEB_PREFIX}/no-threads)
+endif()
+list(APPEND CMAKE_PREFIX_PATH ${DRAWING_WEB_PREFIXES})
+list(TRANSFORM DRAWING_WEB_PREFIXES APPEND /lib/pkgconfig OUTPUT_VARIABLE pkg_config_folders)
+string(REPLACE ";" ":" pkg_config_folders "${pkg_config_folders}")
+set(ENV{PKG_CONFIG_LIBDIR} ${pkg_config_folders})
 set(ENV{PKG_CONFIG_PATH} "")
 # emscripten's tools, which every compile and link runs: its JavaScript tools need Debian's
 # Node.js modules whatever node is found, and the dependencies' own emscripten configuration

@@ -397,6 +397,15 @@ def bench(web, runs):
             shown = len(page.lines)
         for line in page.lines[shown:]:
             print(line, flush=True)
+        # The ratio to the page's limit, from this one run.
+        medians = dict(re.findall(r'^(BM_\w+?)(?:/real_time)?_median\s+([\d.]+) ms', '\n'.join(page.lines), re.M))
+        if 'BM_RenderFrame' in medians and 'BM_BarePutImageData' in medians:
+            ratio = float(medians['BM_RenderFrame']) / float(medians['BM_BarePutImageData'])
+            threads = page.evaluate('typeof SharedArrayBuffer != "undefined" && typeof HEAPU8 != '
+                                    '"undefined" && '
+                                    'HEAPU8.buffer instanceof SharedArrayBuffer')
+            print(f'renderFrame / bare putImageData: {ratio:.2f} '
+                  f'({"with" if threads else "without"} threads\' shared memory)', flush=True)
         page.close()
     finally:
         browser.close()

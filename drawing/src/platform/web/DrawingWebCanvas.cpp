@@ -46,7 +46,9 @@ void toCanvasWords(const uint32_t* frame, uint32_t* canvas, size_t count) {
 // frame's shape, so a page narrower than the window shrinks the picture whole). SDL sets the
 // sizes when it makes the window, and again when the page is resized, so they are set back as
 // needed here. ImageData cannot look at the shared memory of a build with threads: the words are
-// copied in. Module.drawingFrames counts the frames shown, for a page or a test to read.
+// copied in; without threads the memory is the page's own, and the ImageData views the words in
+// place (made again when the words move or the memory grows). Module.drawingFrames counts the
+// frames shown, for a page or a test to read.
 // (JavaScript, which clang-format would break.)
 // clang-format off
 EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int cssWidth), {
@@ -72,10 +74,17 @@ EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int 
     if (canvas.tabIndex < 0) canvas.tabIndex = 0;
     canvas.addEventListener("pointerdown", function() { canvas.focus(); });
   }
-  if (!state.image || state.image.width != width || state.image.height != height) {
-    state.image = new ImageData(width, height);
+  var bytes = width * height * 4;
+  if (typeof SharedArrayBuffer != "undefined" && HEAPU8.buffer instanceof SharedArrayBuffer) {
+    if (!state.image || state.image.width != width || state.image.height != height) {
+      state.image = new ImageData(width, height);
+    }
+    state.image.data.set(HEAPU8.subarray(words, words + bytes));
+  } else if (!state.image || state.image.data.buffer !== HEAPU8.buffer ||
+             state.image.data.byteOffset != words || state.image.width != width ||
+             state.image.height != height) {
+    state.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, words, bytes), width, height);
   }
-  state.image.data.set(HEAPU8.subarray(words, words + width * height * 4));
   state.context.putImageData(state.image, 0, 0);
   Module["drawingFrames"] = (Module["drawingFrames"] || 0) + 1;
 });
@@ -87,12 +96,19 @@ EM_JS(void, drawingPutFrame, (const uint32_t* words, int width, int height, int 
 // Once main has given the browser its turn, its stack lives on through these resumptions, and
 // the runtime no longer sees main return or exit: the handlers below see the end of the last
 // resumption instead. main's return ends the program with its value, as on the desktop; exit()'s
-// ExitStatus, thrown through here, is the program's end, not an error for the page's console.
+// ExitStatus, thrown through here (and by the ending itself, when the runtime unwinds as it
+// ends), is the program's end, not an error for the page's console.
 // (JavaScript, which clang-format would break.)
 // clang-format off
 EM_ASYNC_JS(void, drawingGiveTheBrowserItsTurn, (), {
   Asyncify.asyncPromiseHandlers = {
-    resolve: function(status) { _emscripten_force_exit(status); },
+    resolve: function(status) {
+      try {
+        _emscripten_force_exit(status);
+      } catch (error) {
+        if (!(error instanceof ExitStatus)) throw error;
+      }
+    },
     reject: function(error) {
       if (!(error instanceof ExitStatus)) throw error;
     }
