@@ -35,11 +35,13 @@ function(drawing_web_options target shell)
   # started it with the page (a pool); one made later starts only when the program next gives the
   # page its turn, so a thread waited on before that never runs. The pool is two workers: SDL's
   # timer thread, which SDL_Init starts and SDL_Quit waits on, and the library's own worker (a GIF
-  # recording's). A program that starts threads of its own and waits on them links
-  # -sPTHREAD_POOL_SIZE=N (the whole pool, those two included), as the ray tracing examples do.
+  # recording's). A program that starts threads of its own and waits on them sets its target's
+  # DRAWING_WEB_WORKERS to the whole pool (those two included), as the ray tracing examples do.
   if(DRAWING_WEB_THREADS)
     target_compile_options(${target} PUBLIC -pthread)
-    target_link_options(${target} PUBLIC -pthread -sPTHREAD_POOL_SIZE=2 -Wno-pthreads-mem-growth)
+    set(workers "$<TARGET_PROPERTY:DRAWING_WEB_WORKERS>")
+    target_link_options(${target} PUBLIC -pthread -Wno-pthreads-mem-growth
+                        "-sPTHREAD_POOL_SIZE=$<IF:$<BOOL:${workers}>,${workers},2>")
   endif()
 endfunction()
 

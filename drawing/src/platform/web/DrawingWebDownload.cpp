@@ -30,18 +30,22 @@ EM_JS(void, drawingOfferDownload, (const char* name), {
 });
 // clang-format on
 
+#ifdef __EMSCRIPTEN_PTHREADS__
 void offerOnTheMainThread(const char* name) {
   drawingOfferDownload(name);
 }
+#endif
 
 }  // namespace
 
 void DrawingWebDownload::offer(const std::string& path) noexcept {
   // The file system and the page live on the browser's main thread; a recorder's thread waits
-  // here until the page has taken the file's bytes.
-  if (emscripten_is_main_browser_thread()) {
-    drawingOfferDownload(path.c_str());
-  } else {
+  // here until the page has taken the file's bytes. (A build without threads has only that one.)
+#ifdef __EMSCRIPTEN_PTHREADS__
+  if (!emscripten_is_main_browser_thread()) {
     emscripten_sync_run_in_main_runtime_thread(EM_FUNC_SIG_VI, offerOnTheMainThread, path.c_str());
+    return;
   }
+#endif
+  drawingOfferDownload(path.c_str());
 }
