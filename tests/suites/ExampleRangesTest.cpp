@@ -111,12 +111,13 @@ TEST(ExampleRanges, AKilledRenderResumesToTheUninterruptedPicture) {
       "raytrace", {"--passes", "1-30", "--film", dir / "once.npy", "--save", dir / "once.png"});
   ASSERT_EQ(uninterrupted.exitStatus, 0) << uninterrupted.err;
 
-  std::vector<std::string> killed = {
-      "bash", "-c",
+  // The render as a coprocess: its first line read as it comes, then it is killed at once.
+  const std::string script =
       "coproc { exec \"$@\"; }; exec 5<&\"${COPROC[0]}\"; p=$COPROC_PID; "
       "IFS= read -r line <&5; kill -KILL $p; wait $p 2>/dev/null; s=$?; "
-      "printf '%s\\n' \"$line\"; exit $s",
-      "bash", std::string(EXAMPLES_DIR) + "/raytrace"};
+      "printf '%s\\n' \"$line\"; exit $s";
+  std::vector<std::string> killed = {"bash", "-c", script, "bash",
+                                     std::string(EXAMPLES_DIR) + "/raytrace"};
   killed.insert(killed.end(), render.begin(), render.end());
   ChildOptions options;
   options.environment = {{"SDL_VIDEODRIVER", kHeadlessVideoDriver}};
@@ -127,8 +128,7 @@ TEST(ExampleRanges, AKilledRenderResumesToTheUninterruptedPicture) {
   const uint32_t saved = DrawingLightFrame::readFilm(film).samples(0, 0);
   EXPECT_TRUE(saved > 0 && saved < 30 && saved % 3 == 0) << saved;
 
-  std::vector<std::string> again = render;
-  const ChildResult resumed = runExample("raytrace", again);
+  const ChildResult resumed = runExample("raytrace", render);
   ASSERT_EQ(resumed.exitStatus, 0) << resumed.err;
   EXPECT_EQ(resumed.out.substr(0, resumed.out.find('\n') + 1),
             "resumed " + film + " at " + std::to_string(saved) + " passes\n");
