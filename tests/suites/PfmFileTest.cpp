@@ -6,15 +6,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <random>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ChildProcess.h"
+#include "DrawingError.h"
 #include "DrawingImageError.h"
+#include "DrawingImageFile.h"
 #include "DrawingLightFrame.h"
 #include "TempDir.h"
 
@@ -113,6 +117,39 @@ TEST(PfmFile, PfmFilesAgreeWithNetpbm) {
     EXPECT_FLOAT_EQ(v.b, value) << i;
   }
 }
+// A view of light that holds no picture is written by neither light writer: false, no file, and
+// the failure names the file (a call straight to the writer, past the light frame's own check).
+TEST(PfmFile, LightViewsWithoutAPictureAreNotWritten) {
+  TempDir dir;
+  const std::vector<DrawingLinearRgb> light(6);
+  const struct {
+    const char* what;
+    DrawingLightView view;
+  } views[] = {
+      {"no pixels", DrawingLightView()},
+      {"no rows", DrawingLightView(3, 0, 3, light.data())},
+      {"no memory", DrawingLightView(3, 2, 3, nullptr)},
+      {"rows closer than their width", DrawingLightView(3, 2, 2, light.data())},
+  };
+  const struct {
+    const char* extension;
+    bool (*save)(const DrawingLightView&, const std::string&);
+  } writers[] = {{"pfm", &DrawingImageFile::savePFM}, {"hdr", &DrawingImageFile::saveHDR}};
+  for (const auto& writer : writers) {
+    for (const auto& v : views) {
+      SCOPED_TRACE(std::string(writer.extension) + ", " + v.what);
+      const std::string path = dir / (std::string("none.") + writer.extension);
+      EXPECT_FALSE(writer.save(v.view, path));
+      EXPECT_FALSE(std::filesystem::exists(path));
+      ASSERT_TRUE(DrawingError::lastFailure().has_value());
+      EXPECT_EQ(DrawingError::lastFailure()->code(), DrawingError::Code::badArgument);
+      EXPECT_EQ(DrawingError::lastFailure()->file(), path);
+    }
+    EXPECT_TRUE(writer.save(DrawingLightView(3, 2, 3, light.data()),
+                            dir / (std::string("some.") + writer.extension)));
+  }
+}
+
 // Each way a PFM file can be broken, refused with the file and the reason.
 TEST(PfmFile, BadFilesAreRefusedWithTheReason) {
   const std::string floats(12 * 4, '\0');
