@@ -345,6 +345,12 @@ class Checks:
         assert len(last) == len(saved), f'{len(last)} bytes against {len(saved)}'
         error = sum(abs(p - q) for p, q in zip(last, saved)) / len(saved)
         assert error <= 8, f'the last frame is {error:.1f} levels from the saved picture'
+        # main's return ends the page's program, and the page throws nothing as it ends (the
+        # ending's ExitStatus once reached the console, and stopped the wait for a download).
+        page.wait_for_line(r'^The program has ended \(status 0\)\.$')
+        page.evaluate('0')  # every console event sent before the answer has arrived
+        thrown = [line for line in page.lines if line.startswith('exception: ')]
+        assert not thrown, f'the page threw as the program ended: {thrown}'
         return f'ffmpeg decodes {frames} frames; the last is {error:.2f} levels from the picture'
 
     def video_says_why(self, page, downloads):
