@@ -13,6 +13,8 @@
 - every file opens (after #pragma once) with a comment saying what it holds.
 
   check-layout.py LIBRARY_DIR    (drawing/); prints each finding, exits 1 if there is any
+  check-layout.py LIBRARY_DIR --circles    also lists the units that include each other, however
+                                           indirectly (within a folder too), which are no finding
 """
 import pathlib
 import re
@@ -45,6 +47,32 @@ def below(other, me):
     return rank(other) < rank(me)
 
 
+def circles(includes):
+    """The groups of units that include each other (strongly connected, more than one unit)."""
+    index, low, stack, groups = {}, {}, [], []
+
+    def visit(unit):
+        index[unit] = low[unit] = len(index)
+        stack.append(unit)
+        for other in sorted(includes.get(unit, ())):
+            if other not in index:
+                visit(other)
+                low[unit] = min(low[unit], low[other])
+            elif other in stack:
+                low[unit] = min(low[unit], index[other])
+        if low[unit] == index[unit]:
+            group = []
+            while not group or group[-1] != unit:
+                group.append(stack.pop())
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for unit in sorted(includes):
+        if unit not in index:
+            visit(unit)
+    return groups
+
+
 def main():
     library = pathlib.Path(sys.argv[1])
     public = library / "include" / "drawing"
@@ -68,6 +96,7 @@ def main():
             print(f"{header}: a public header with no implementation in src/ and no folder named here")
             findings += 1
         home[header.name] = folder
+    includes = {}
     files = sorted(public.glob("*.h")) + sorted(p for p in source.rglob("*.[ch]*") if p.is_file())
     for path in files:
         text = path.read_text(encoding="utf-8")
@@ -86,6 +115,9 @@ def main():
             quoted = re.match(r'\s*#\s*include\s+"([^"]+)"', line)
             angled = re.match(r"\s*#\s*include\s+(<[^>]+>)", line)
             if quoted:
+                included = pathlib.Path(quoted.group(1)).stem
+                if included != path.stem:
+                    includes.setdefault(path.stem, set()).add(included)
                 other = home.get(pathlib.Path(quoted.group(1)).name)
                 if other is None:
                     print(f"{path}:{number}: includes {quoted.group(1)}, which is no library header")
@@ -97,6 +129,11 @@ def main():
             elif angled and path.parent == public and not STANDARD.match(angled.group(1)):
                 print(f"{path}:{number}: a public header includes {angled.group(1)}")
                 findings += 1
+    if "--circles" in sys.argv[2:]:
+        groups = circles(includes)
+        for group in groups:
+            print("units that include each other: " + ", ".join(group))
+        print(f"{len(groups)} circles")
     print(f"{len(files)} files, {findings} findings")
     return 1 if findings else 0
 
