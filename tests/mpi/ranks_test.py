@@ -248,25 +248,40 @@ def case_hosts(args, folder):
         check(f"{count} hosts' namespaces removed", hosts.tag not in left, left)
 
 
+def failures(err):
+    """The ranks' own failure lines (Open MPI's transport may add lines of its own)."""
+    return [l for l in err.splitlines() if l.startswith("rank ") and " failed: " in l]
+
+
 def case_failure(args, folder):
     # Rank 1 is given another sample count: its render is not rank 0's.
     path = folder / "never.png"
     status, out, err = run(["mpirun", "--mca", "btl", "tcp,self", "-np", "1", args.ranks,
                             "--frames", "1", "--save", str(path), ":", "-np", "1", args.ranks,
                             "--samples", "8"])
-    line = [l for l in err.splitlines() if "failed:" in l]
-    want = ("failed: its render is 320 x 240 pixels in 80 tiles, passes from 0, 8 of them, rank "
-            "0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them")
+    line = failures(err)
+    want = ("failed: its render is 320 x 240 pixels in 80 tiles, passes from 0, 8 of them, by "
+            "tiles, rank 0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by tiles")
     check("the job ends with a failing status", status != 0, f"status {status}")
     check("the failing rank says which and why",
           len(line) == 1 and line[0].startswith("rank 1 of 2 on ") and line[0].endswith(want),
           err[-2000:])
     check("nothing saved", not path.exists())
+    # Rank 1 shares by passes, rank 0 by tiles: each would wait for the other for ever.
+    status, out, err = run(["mpirun", "--mca", "btl", "tcp,self", "-np", "1", args.ranks,
+                            "--frames", "1", "--save", str(path), ":", "-np", "1", args.ranks,
+                            "--split", "passes"])
+    line = failures(err)
+    want = ("failed: its render is 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by "
+            "passes, rank 0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by tiles")
+    check("a rank sharing by passes beside ranks by tiles says so",
+          status != 0 and len(line) == 1 and line[0].startswith("rank 1 of 2 on ") and
+          line[0].endswith(want), err[-2000:])
     # Rank 0 cannot write its checkpoint: it says so, and the job ends.
     status, out, err = mpirun(2, [args.ranks, "--threads", "1", "--checkpoint",
                                   str(folder / "none" / "film.npy"), "--frames", "1", "--save",
                                   str(path)])
-    line = [l for l in err.splitlines() if "failed:" in l]
+    line = failures(err)
     check("a checkpoint that cannot be written ends the job, rank 0 saying why",
           status != 0 and len(line) == 1 and line[0].startswith("rank 0 of 2 on ") and
           f"failed: could not save the checkpoint {folder / 'none' / 'film.npy'}: " in line[0],

@@ -165,16 +165,19 @@ namespace {
 
 // Rank 0's description of the work, which every rank's must match.
 void agree(const DrawingMpiRender& render, const DrawingLightFrame& light,
-           const std::vector<DrawingMpiRender::Tile>& tiles, uint32_t firstPass, uint32_t passes) {
-  unsigned long long mine[5] = {light.width(), light.height(), tiles.size(), firstPass, passes};
-  unsigned long long rootOnes[5];
-  std::copy(mine, mine + 5, rootOnes);
-  MPI_Bcast(rootOnes, 5, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
-  if (!std::equal(mine, mine + 5, rootOnes)) {
+           const std::vector<DrawingMpiRender::Tile>& tiles, uint32_t firstPass, uint32_t passes,
+           bool byPasses) {
+  // (A rank sharing by passes beside one by tiles would wait for the other for ever.)
+  unsigned long long mine[6] = {light.width(), light.height(), tiles.size(),
+                                firstPass,     passes,         byPasses};
+  unsigned long long rootOnes[6];
+  std::copy(mine, mine + 6, rootOnes);
+  MPI_Bcast(rootOnes, 6, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+  if (!std::equal(mine, mine + 6, rootOnes)) {
     const auto describe = [](const unsigned long long* work) {
       return std::to_string(work[0]) + " x " + std::to_string(work[1]) + " pixels in " +
              std::to_string(work[2]) + " tiles, passes from " + std::to_string(work[3]) + ", " +
-             std::to_string(work[4]) + " of them";
+             std::to_string(work[4]) + " of them, by " + (work[5] ? "passes" : "tiles");
     };
     render.fail("its render is " + describe(mine) + ", rank 0's " + describe(rootOnes));
   }
@@ -191,7 +194,7 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
                                    uint32_t firstPass, uint32_t passes, unsigned threads,
                                    const Trace& trace, const Progress& progress,
                                    const std::vector<bool>& alreadyLanded, int progressInterval) {
-  agree(*this, light, tiles, firstPass, passes);
+  agree(*this, light, tiles, firstPass, passes, false);
   threads = std::max(1u, threads);
   FirstFailure failure;
   std::mutex mutex;
@@ -409,7 +412,7 @@ void DrawingMpiRender::renderTiles(DrawingLightFrame& light, const std::vector<T
 void DrawingMpiRender::renderPasses(DrawingLightFrame& light, const std::vector<Tile>& tiles,
                                     uint32_t firstPass, uint32_t passes, unsigned threads,
                                     const Trace& trace) {
-  agree(*this, light, tiles, firstPass, passes);
+  agree(*this, light, tiles, firstPass, passes, true);
   threads = std::max(1u, threads);
   if (state->rank != 0) light.clear();
   const uint32_t ranks = static_cast<uint32_t>(state->ranks),
