@@ -35,9 +35,9 @@ class DrawingChildProcess {
   // `pipeBytes` is how much the pipe should hold, where the system lets it be set.
   Start start(const std::vector<std::string>& arguments, size_t pipeBytes);
   int error() const { return error_; }
-  // Writes all of `bytes` down the pipe, waiting while the program is busy; false when it
-  // stopped reading.
-  bool write(const void* bytes, size_t size);
+  // Writes all `size` bytes of `data` down the pipe, waiting while the program is busy; false
+  // when it stopped reading.
+  bool write(const void* data, size_t size);
   // Closes the pipe (the program sees the end of its input) and waits for the program to end.
   End finish();
 
