@@ -286,6 +286,12 @@ class Checks:
         page.open(address(self.server, f'examples/{name}.html', *file, '--frames', str(frames),
                           '--save', saved))
         page.wait_for_download(saved, 600)
+        # main returns once the frames are saved: the page says so, and nothing is thrown after
+        # (the runtime's own ending is no error for the console).
+        page.wait_for_line(r'^The program has ended \(status 0\)\.$')
+        page.evaluate('0')  # a round trip: whatever the ending threw has reached the console
+        thrown = [line for line in page.lines if line.startswith('exception: ')]
+        assert not thrown, f'the page threw as the program ended: {thrown}'
         desktop = self.desktop_picture(name, *(f.replace('/models/', MODELS) for f in file),
                                        '--frames', str(frames), '--save', 'linux.png')
         web, linux = os.path.join(downloads, saved), os.path.join(desktop, 'linux.png')
