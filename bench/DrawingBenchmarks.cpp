@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchScratch.h"
 #include "DrawingWindow.h"
 #include "ModelTriangle.h"
 #include "RatioReporter.h"
@@ -20,8 +21,8 @@ namespace {
 
 constexpr size_t kWidth = 1920;
 constexpr size_t kHeight = 1080;
-const char* const kPpmPath = "/tmp/drawing-bench.ppm";
-const char* const kBmpPath = "/tmp/drawing-bench.bmp";
+const char* const kPpmPath = BenchScratch::path("drawing-bench.ppm");
+const char* const kBmpPath = BenchScratch::path("drawing-bench.bmp");
 
 DrawingWindow& bigWindow() {
   static DrawingWindow window(kWidth, kHeight, false);

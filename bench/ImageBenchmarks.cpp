@@ -30,6 +30,7 @@
 #include <utility>
 #include <vector>
 
+#include "BenchScratch.h"
 #include "DrawingFrame.h"
 #include "DrawingPngEncoder.h"
 #include "FrameRecorder.h"
@@ -38,9 +39,9 @@
 
 namespace {
 
-const char* const kPngPath = "/tmp/drawing-image-bench.png";
-const char* const kPeerPath = "/tmp/drawing-image-bench-peer.png";
-const char* const kPpmPath = "/tmp/drawing-image-bench.ppm";
+const char* const kPngPath = BenchScratch::path("drawing-image-bench.png");
+const char* const kPeerPath = BenchScratch::path("drawing-image-bench-peer.png");
+const char* const kPpmPath = BenchScratch::path("drawing-image-bench.ppm");
 
 const DrawingFrame& sceneFrame() {
   static const DrawingFrame frame = [] {
@@ -304,7 +305,7 @@ BENCHMARK_CAPTURE(EncodePngMemcpy, memcpy_flat, "flat")->Unit(kMs);
 // frame handed in to the last one on disk.
 void Record_noisyFrames(benchmark::State& state) {
   const DrawingFrame& frame = *testFrame("noisy");
-  const std::string directory = "/tmp/drawing-record-bench";
+  const std::string directory = BenchScratch::path("drawing-record-bench");
   std::filesystem::create_directories(directory);
   constexpr int kFrames = 30;
   for (auto _ : state) {
@@ -358,7 +359,7 @@ void ReadPpm_oneFread(benchmark::State& state) {
   }
 }
 
-const char* const kBmpPath = "/tmp/drawing-image-bench.bmp";
+const char* const kBmpPath = BenchScratch::path("drawing-image-bench.bmp");
 
 // Reading a 1920 x 1080 32-bit BMP (as saveBMP writes it) with the library's reader, and with
 // SDL's (SDL_LoadBMP, then converted to the frame's pixel format, as the library once did).

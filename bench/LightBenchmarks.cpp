@@ -16,14 +16,15 @@
 
 #include <drawing/DrawingLightFrame.h>
 
+#include "BenchScratch.h"
 #include "RatioReporter.h"
 
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
-constexpr char kHdrPath[] = "/tmp/drawing-bench-light.hdr";
-constexpr char kPeerHdrPath[] = "/tmp/drawing-bench-light-peer.hdr";
-constexpr char kFilmPath[] = "/tmp/drawing-bench-light.npy";
+const char* const kHdrPath = BenchScratch::path("drawing-bench-light.hdr");
+const char* const kPeerHdrPath = BenchScratch::path("drawing-bench-light-peer.hdr");
+const char* const kFilmPath = BenchScratch::path("drawing-bench-light.npy");
 
 // A frame as a progressive renderer leaves it: 16 samples a pixel of a smooth picture with
 // highlights (up to 8) and noise.

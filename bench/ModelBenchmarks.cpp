@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <tiny_obj_loader.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -38,7 +39,8 @@ void writeSphere() {
   struct stat info {};
   if (stat(kObjPath, &info) == 0 && info.st_size > 0) return;
   constexpr int kRings = 707, kSegments = 708;
-  const std::string temporary = std::string(kObjPath) + ".part";
+  // Written under a name of this process's own and renamed: two benchmarks at once never mix.
+  const std::string temporary = std::string(kObjPath) + ".part" + std::to_string(getpid());
   std::FILE* out = std::fopen(temporary.c_str(), "w");
   for (int ring = 0; ring <= kRings; ++ring) {
     const double theta = M_PI * ring / kRings;
