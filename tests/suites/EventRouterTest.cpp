@@ -232,6 +232,33 @@ TEST(EventRouter, WhenOneOfTwoStatesIsGoneTheOtherReceivesEveryEvent) {
     DrawingInputState otherInput(other);
     EXPECT_TRUE(shows({&kept, &other}, keptId, 64, 48, 0));
     EXPECT_TRUE(shows({&kept, &other}, otherId, 64, 48, 0));
+    // The focus moved from one to the other: the state of the window that lost it says so in
+    // a frame, the other's that it gained it, each waited for (within a minute).
+    const auto frames = [&](const std::function<bool()>& until) {
+      const Uint64 deadline = SDL_GetTicks64() + 60000;
+      while (!until() && SDL_GetTicks64() < deadline) {
+        keptInput.update();
+        otherInput.update();
+      }
+    };
+    send({"xdotool", "windowactivate", "--sync", keptId});
+    frames([&] { return keptInput.hasFocus(); });
+    ASSERT_TRUE(keptInput.hasFocus());
+    send({"xdotool", "windowactivate", "--sync", otherId});
+    bool lost = false, gained = false;
+    frames([&] {
+      lost = lost || keptInput.focusLost();
+      gained = gained || otherInput.focusGained();
+      return lost && gained && otherInput.hasFocus() && !keptInput.hasFocus();
+    });
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(gained);
+    EXPECT_FALSE(keptInput.hasFocus());
+    EXPECT_TRUE(otherInput.hasFocus());
+    // A state made for a window that has the focus has it from the start; one for a window
+    // without, not.
+    EXPECT_TRUE(DrawingInputState(other).hasFocus());
+    EXPECT_FALSE(DrawingInputState(kept).hasFocus());
     // While both are there, the other window's key is its state's alone.
     send({"xdotool", "windowactivate", "--sync", otherId});
     send({"xdotool", "key", "b"});

@@ -439,6 +439,29 @@ TEST_F(InputState, ACloseRequestBehindOtherInputIsHonoured) {
   input->setQuitKey(SDLK_ESCAPE);
 }
 
+// Buttons SDL numbers past the last one the state knows (a mouse with many buttons) are left
+// alone: nothing pressed or released, no step of the mouse's path, no failure.
+TEST_F(InputState, ButtonsPastTheLastKnownAreLeftAlone) {
+  const Uint32 id = SDL_GetWindowID(window->window);
+  for (const int button : {8, 9, 255}) {
+    SDL_Event event{};
+    event.button.type = SDL_MOUSEBUTTONDOWN;
+    event.button.windowID = id;
+    event.button.button = static_cast<Uint8>(button);
+    event.button.state = SDL_PRESSED;
+    event.button.x = event.button.y = 3;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    event.button.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+  }
+  ASSERT_NO_THROW(input->update());
+  for (int button = 1; button < 8; ++button) {
+    EXPECT_FALSE(input->buttonPressed(button) || input->buttonReleased(button)) << button;
+  }
+  EXPECT_TRUE(input->mousePath().empty());
+}
+
 // Where a button came up, before it ever has: where the mouse was when the state was made (as
 // where it went down); after a press and a release in two places, each where it happened, and
 // the buttons not used where they were. A state of its own, on a second window, made with the
