@@ -567,11 +567,12 @@ TEST_F(Examples, RunningInvisiblySaysSo) {
   SKIP_WITHOUT_LINUX_TOOLS();
   // Killed once its message's line is complete (its own sign, read from its standard error as
   // it comes; a busy machine may take seconds to get there), then the rest of what it said is
-  // read and everything passed on.
+  // read and everything passed on. The shell's own words go nowhere: it says "Killed" of the
+  // coprocess whenever it happens to reap it, which is not always inside the wait.
   const std::string script =
-      "exec 4>&1; coproc { exec \"$0\" 2>&1 >&4 4>&-; }; exec 5<&\"${COPROC[0]}\"; "
-      "p=$COPROC_PID; IFS= read -r line <&5; kill -KILL $p; rest=$(cat <&5); "
-      "wait $p 2>/dev/null; s=$?; printf '%s\\n%s' \"$line\" \"$rest\" >&2; exit $s";
+      "exec 4>&1 6>&2 2>/dev/null; coproc { exec \"$0\" 2>&1 >&4 4>&- 6>&-; }; "
+      "exec 5<&\"${COPROC[0]}\"; p=$COPROC_PID; IFS= read -r line <&5; kill -KILL $p; "
+      "rest=$(cat <&5); wait $p; s=$?; printf '%s\\n%s' \"$line\" \"$rest\" >&6; exit $s";
   const ChildResult result =
       runChild({"bash", "-c", script, std::string(EXAMPLES_DIR) + "/gradient"},
                {{{"SDL_VIDEODRIVER", kHeadlessVideoDriver}}});
