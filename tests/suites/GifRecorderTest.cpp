@@ -8,10 +8,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ChildProcess.h"
@@ -387,6 +389,30 @@ TEST(GifRecorder, FailuresAreReportedAndNeverThrow) {
   ASSERT_TRUE(gif.start((dir / "empty.gif").string(), 10, 10));
   EXPECT_FALSE(gif.finish());
   EXPECT_NE(gif.error().find("no frame"), std::string::npos) << gif.error();
+
+  // GIF's sides run to 65535, each way, and no further.
+  for (const auto& [width, height, fits] :
+       {std::tuple{65535, 1, true}, std::tuple{1, 65535, true}, std::tuple{65536, 1, false},
+        std::tuple{1, 65536, false}}) {
+    SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+    EXPECT_EQ(gif.start((dir / "side.gif").string(), width, height), fits) << gif.error();
+    EXPECT_EQ(gif.finish(), false) << "no frame was added";
+    EXPECT_EQ(gif.failure()->code(),
+              fits ? DrawingError::Code::cannotWrite : DrawingError::Code::badArgument);
+  }
+
+#ifndef _WIN32
+  // A whole recording that only the closing of the file finds no room for (a full device).
+  if (std::filesystem::exists("/dev/full")) {
+    ASSERT_TRUE(gif.start("/dev/full", 2, 2)) << gif.error();
+    const std::vector<uint32_t> pixels(4, 0xFF0000FF);
+    EXPECT_TRUE(gif.add(viewOf(pixels, 2, 2), 0));
+    EXPECT_FALSE(gif.finish());
+    ASSERT_TRUE(gif.failure().has_value());
+    EXPECT_EQ(gif.failure()->code(), DrawingError::Code::cannotWrite);
+    EXPECT_EQ(gif.error(), "could not write /dev/full");
+  }
+#endif
 }
 
 // Out of memory while copying a frame, or in the worker while encoding one: false and a reason,
