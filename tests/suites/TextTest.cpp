@@ -2,6 +2,7 @@
 // looks (a golden picture), and the pixel font's whole pixels against FreeType's drawing of the
 // same font's outlines.
 
+#include <SDL_ttf.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -5,8 +5,6 @@
 // file (through SDL_ttf). measure gives the box a string will take before it is drawn. A
 // DrawingText is used from one thread at a time.
 
-#include <SDL_ttf.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,11 +56,9 @@ class DrawingText {
            uint32_t colour);
 
  private:
-  std::string fontFile_;
-  TTF_Font* font_ = nullptr;  // or, for the pixel font:
-  std::unique_ptr<DrawingPixelFont> pixelFont_;
-  int size_ = 0;
+  class TrueTypeFont;  // an SDL_ttf font, kept out of this header
 
-  void open(SDL_RWops* file);
-  bool useSize(int size);
+  std::string fontFile_;
+  std::unique_ptr<TrueTypeFont> trueType_;  // or, for the pixel font:
+  std::unique_ptr<DrawingPixelFont> pixelFont_;
 };

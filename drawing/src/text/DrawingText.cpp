@@ -25,6 +25,49 @@ struct SurfaceFree {
 
 }  // namespace
 
+// An open SDL_ttf font at its current size. SDL_ttf counts its users: each font starts it and
+// ends its own use of it.
+class DrawingText::TrueTypeFont {
+ public:
+  // From `file` (closed here whatever happens), or from the file named when it is null.
+  TrueTypeFont(const std::string& name, SDL_RWops* file) : name_(name) {
+    if (TTF_Init() != 0) {
+      if (file != nullptr) SDL_RWclose(file);
+      throw DrawingTextError(name_, TTF_GetError());
+    }
+    font_ = file != nullptr ? TTF_OpenFontRW(file, 1, kOpeningSize)
+                            : TTF_OpenFont(name_.c_str(), kOpeningSize);
+    if (font_ == nullptr) {
+      const std::string reason = TTF_GetError();
+      TTF_Quit();
+      throw DrawingTextError(name_, reason);
+    }
+  }
+  ~TrueTypeFont() {
+    TTF_CloseFont(font_);
+    TTF_Quit();
+  }
+  TrueTypeFont(const TrueTypeFont&) = delete;
+  TrueTypeFont& operator=(const TrueTypeFont&) = delete;
+
+  // The font at `size` pixels; null for a size below 1.
+  TTF_Font* at(int size) {
+    if (size < 1) return nullptr;
+    if (size != size_) {
+      if (TTF_SetFontSize(font_, size) != 0) {
+        throw DrawingTextError(name_, TTF_GetError(), DrawingError::Code::unsupported);
+      }
+      size_ = size;
+    }
+    return font_;
+  }
+
+ private:
+  std::string name_;
+  TTF_Font* font_ = nullptr;
+  int size_ = kOpeningSize;
+};
+
 DrawingText::DrawingText(Font font) {
   if (font == Font::pixel) {
     std::vector<DrawingFontBytes> sizes;
@@ -38,45 +81,15 @@ DrawingText::DrawingText(Font font) {
   fontFile_ = "DejaVu Sans (built in)";
   const DrawingFontBytes sans = DrawingBuiltInFonts::sans(0);
   // SDL reads the bytes where they lie, for as long as the font is open.
-  open(SDL_RWFromConstMem(sans.data, static_cast<int>(std::min<size_t>(sans.size, INT_MAX))));
+  trueType_ = std::make_unique<TrueTypeFont>(
+      fontFile_,
+      SDL_RWFromConstMem(sans.data, static_cast<int>(std::min<size_t>(sans.size, INT_MAX))));
 }
 
-DrawingText::DrawingText(const std::string& fontFile) : fontFile_(fontFile) {
-  open(nullptr);
-}
+DrawingText::DrawingText(const std::string& fontFile)
+    : fontFile_(fontFile), trueType_(std::make_unique<TrueTypeFont>(fontFile, nullptr)) {}
 
-void DrawingText::open(SDL_RWops* file) {
-  // SDL_ttf counts its users: each DrawingText starts it and ends its own use of it.
-  if (TTF_Init() != 0) {
-    if (file != nullptr) SDL_RWclose(file);
-    throw DrawingTextError(fontFile_, TTF_GetError());
-  }
-  font_ = file != nullptr ? TTF_OpenFontRW(file, 1, kOpeningSize)
-                          : TTF_OpenFont(fontFile_.c_str(), kOpeningSize);
-  if (font_ == nullptr) {
-    const std::string reason = TTF_GetError();
-    TTF_Quit();
-    throw DrawingTextError(fontFile_, reason);
-  }
-  size_ = kOpeningSize;
-}
-
-DrawingText::~DrawingText() {
-  if (font_ == nullptr) return;
-  TTF_CloseFont(font_);
-  TTF_Quit();
-}
-
-bool DrawingText::useSize(int size) {
-  if (size < 1) return false;
-  if (size != size_) {
-    if (TTF_SetFontSize(font_, size) != 0) {
-      throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::unsupported);
-    }
-    size_ = size;
-  }
-  return true;
-}
+DrawingText::~DrawingText() = default;
 
 DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
   if (pixelFont_) {
@@ -84,8 +97,9 @@ DrawingText::Box DrawingText::measure(const std::string& utf8, int size) {
     return {box.width, box.height};
   }
   Box box;
-  if (!useSize(size)) return box;
-  if (TTF_SizeUTF8(font_, utf8.c_str(), &box.width, &box.height) != 0) return Box();
+  TTF_Font* font = trueType_->at(size);
+  if (font == nullptr) return box;
+  if (TTF_SizeUTF8(font, utf8.c_str(), &box.width, &box.height) != 0) return Box();
   return box;
 }
 
@@ -103,7 +117,7 @@ DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
   // Blended rendering gives ARGB8888 pixels: the ink's colour, with the glyphs' coverage as
   // alpha.
   std::unique_ptr<SDL_Surface, SurfaceFree> surface(
-      TTF_RenderUTF8_Blended(font_, utf8.c_str(), ink));
+      TTF_RenderUTF8_Blended(trueType_->at(size), utf8.c_str(), ink));
   if (!surface) throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::malformed);
   if (SDL_MUSTLOCK(surface.get())) SDL_LockSurface(surface.get());
   const auto* rows = static_cast<const unsigned char*>(surface->pixels);
