@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -24,7 +25,6 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
                          channel(material.diffuse.z));
   }
   const Colour plain(255, 255, 255);
-  const std::string none;
   const size_t count = model.materialOf.size();
   DrawingHugePages::reserveExactly(model.triangles, count);
   DrawingHugePages::reserveExactly(model.textureOf, count);
@@ -45,17 +45,21 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
   for (size_t t = 0; t < count; ++t) {
     const DrawingModelContents::Corner* corner = &model.corners[3 * t];
     const int32_t material = model.materialOf[t];
-    const Colour colour = material >= 0                  ? colours[static_cast<size_t>(material)]
-                          : !model.vertexColours.empty() ? cornerColours(corner)
-                                                         : plain;
+    // One copy of the colour, moved on into the triangle.
+    Colour colour = material >= 0                  ? colours[static_cast<size_t>(material)]
+                    : !model.vertexColours.empty() ? cornerColours(corner)
+                                                   : plain;
     ModelTriangle& triangle = model.triangles.emplace_back(
         model.positions[static_cast<size_t>(corner[0].position)],
         model.positions[static_cast<size_t>(corner[1].position)],
-        model.positions[static_cast<size_t>(corner[2].position)], colour);
+        model.positions[static_cast<size_t>(corner[2].position)], std::move(colour));
     triangle.texturePoints = {texturePoint(corner[0].texturePoint),
                               texturePoint(corner[1].texturePoint),
                               texturePoint(corner[2].texturePoint)};
-    model.textureOf.push_back(
-        material < 0 ? none : model.materials[static_cast<size_t>(material)].texture);
+    if (material < 0) {
+      model.textureOf.emplace_back();
+    } else {
+      model.textureOf.push_back(model.materials[static_cast<size_t>(material)].texture);
+    }
   }
 }
