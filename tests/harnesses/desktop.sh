@@ -16,15 +16,7 @@ if [ -z "${DESKTOP_SH_INNER:-}" ]; then
   exec timeout 600 "$(dirname "$0")/with-x-server.sh" 800x600x24 "$0" "$@"
 fi
 
-# Runs a command until it succeeds, for at most SECONDS; fails when time runs out.
-wait_for() {
-  local seconds=$1 started=$SECONDS
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $((SECONDS - started)) -lt "$seconds" ] || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/wait-for.sh"
 
 work=$(mktemp -d /tmp/drawing-desktop-XXXXXX)
 wm=

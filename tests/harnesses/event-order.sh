@@ -14,15 +14,7 @@ fi
 work=$(mktemp -d /tmp/drawing-event-order-XXXXXX)
 trap '[ -n "${EVENT_ORDER_KEEP:-}" ] && cp -r "$work" "$EVENT_ORDER_KEEP"; rm -rf "$work"' EXIT
 
-# Runs a command until it succeeds, for at most SECONDS.
-wait_for() {
-  local seconds=$1 started=$SECONDS
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $((SECONDS - started)) -lt "$seconds" ] || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/wait-for.sh"
 
 run() {  # MODE: the probe's lines in $work/MODE
   local mode=$1 out=$work/$1

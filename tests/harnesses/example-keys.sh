@@ -20,15 +20,7 @@ fail() {
   cat "$work/err"
   exit 1
 }
-# Runs a command until it succeeds, for at most SECONDS.
-wait_for() {
-  local seconds=$1 started=$SECONDS
-  shift
-  until "$@" >/dev/null 2>&1; do
-    [ $((SECONDS - started)) -lt "$seconds" ] || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "$0")/wait-for.sh"
 window_size() { xdotool getwindowgeometry "$window" | awk '/Geometry/ { print $2 }'; }
 size_is() { [ "$(window_size)" = "$1" ]; }
 
