@@ -20,6 +20,7 @@ line, a frame count, a finished download), each with a limit of minutes, never o
 import argparse
 import io
 import os
+import shutil
 import re
 import subprocess
 import sys
@@ -83,6 +84,7 @@ class Checks:
     def close(self):
         self.browser.close()
         self.server.close()
+        shutil.rmtree(self.work, ignore_errors=True)
 
     # --- the frame on the canvas and on the screen ---
 
