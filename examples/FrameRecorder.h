@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include <drawing/DrawingPngEncoder.h>
+#include <drawing/DrawingImageFile.h>
 #include <drawing/DrawingWorkQueue.h>
 
 class FrameRecorder {
@@ -40,15 +40,13 @@ class FrameRecorder {
   bool finish() { return queue_.finish(); }
 
  private:
+  // Saved through the library, so that a page offers each frame as a download and a UTF-8
+  // folder name works on Windows too.
   bool write(long number, const DrawingPixelReadView& frame) const {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06ld.png", number);
-    const std::string path = (std::filesystem::path(directory_) / name).string();
-    const std::vector<unsigned char> png = DrawingPngEncoder::encode(frame);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    bool written = file != nullptr && !png.empty() &&
-                   std::fwrite(png.data(), 1, png.size(), file) == png.size();
-    if (file != nullptr) written = std::fclose(file) == 0 && written;
+    const std::string path = (std::filesystem::u8path(directory_) / name).u8string();
+    const bool written = DrawingImageFile::savePNG(frame, path);
     if (!written) std::cerr << "could not save " << path << "\n";
     return written;
   }

@@ -227,7 +227,9 @@ class Page:
     def wait_for_download(self, name, timeout=120):
         def stopped():
             return next((f'it printed {line!r}' for line in self.lines
-                         if line.startswith(('The program stopped', 'exception: '))), None)
+                         if line.startswith(('The program stopped', 'exception: ')) or
+                         (line.startswith('The program has ended (status ') and
+                          line != 'The program has ended (status 0).')), None)
 
         self._wait(lambda: True if name in self.finished_downloads else None, stopped, timeout,
                    f'{name} was not downloaded')

@@ -361,6 +361,19 @@ class Checks:
         assert not thrown, f'the page threw as the program ended: {thrown}'
         return f'ffmpeg decodes {frames} frames; the last is {error:.2f} levels from the picture'
 
+    def folder_downloads(self, page, downloads):
+        """--record DIR: each frame, written on the recorder's worker thread, is a download."""
+        frames = 3
+        page.open(address(self.server, 'examples/gradient.html', '--frames', str(frames),
+                          '--save', 'last.png', '--record', 'frames'))
+        names = [f'frame-{number:06d}.png' for number in range(1, frames + 1)]
+        for name in names:
+            page.wait_for_download(name, 300)
+        page.wait_for_line(r'^The program has ended \(status 0\)\.$')
+        sizes = {Image.open(os.path.join(downloads, name)).size for name in names}
+        assert len(sizes) == 1, f'the frames differ in size: {sizes}'
+        return f'{", ".join(names)} downloaded, each {sizes.pop()}'
+
     def video_says_why(self, page, downloads):
         page.open(address(self.server, 'examples/gradient.html', '--record', 'v.mp4'))
         line = page.wait_for_line('ffmpeg')
@@ -515,6 +528,7 @@ def main():
             checks.run(f'{name}-runs', checks.example_runs, name,
                        options.screenshot if name == 'model' else None)
         checks.run('gif-downloads', checks.gif_downloads)
+        checks.run('folder-downloads', checks.folder_downloads)
         checks.run('video-says-why', checks.video_says_why)
         checks.run('screenshot-key', checks.screenshot_key)
     finally:
