@@ -448,6 +448,10 @@ TEST_F(ImageFiles, NetpbmHeadersWithCommentsAndOtherMaximumValuesAreRead) {
       {literal("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 1\nMAXVAL 1\nTUPLTYPE BLACKANDWHITE\nENDHDR\n"
                "\x00\x01"),
        {0xFF000000, 0xFFFFFFFF}},
+      // A tuple type is the rest of its line, whatever words it holds (as netpbm reads it).
+      {literal("P7\nWIDTH 2\nHEIGHT 1\nDEPTH 3\nMAXVAL 255\nTUPLTYPE HEIGHT 2 DEPTH MAP\nENDHDR\n"
+               "\x01\x02\x03\x04\x05\x06"),
+       {0xFF010203, 0xFF040506}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 20));
