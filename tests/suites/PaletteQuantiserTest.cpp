@@ -1,6 +1,6 @@
 // The GIF recorder's palette quantiser: a palette that covers a region's colours with each pixel
 // mapped to its nearest, the median cut worked out by hand, and few colours (up to as many as
-// asked for) kept exactly.
+// asked for) kept exactly, and the ordered dither's pattern.
 
 #include <gtest/gtest.h>
 
@@ -106,3 +106,45 @@ TEST(PaletteQuantiser, ARegionOfExactlyTheColoursAskedForIsKeptExactly) {
 }
 
 }  // namespace
+
+// Ordered dithering between black and white, a flat grey at each level: every pixel of the 8 × 8
+// pattern turns white at one level and stays white above it, in the order of the Bayer matrix,
+// within about 12 levels of the midpoint, as many cells as far above it as below, the same in
+// every tile.
+TEST(PaletteQuantiser, TheOrderedPatternIsABalancedBayerMatrix) {
+  constexpr int kBayer[8][8] = {{0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
+                                {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
+                                {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
+                                {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
+  const std::vector<uint32_t> blackAndWhite = {0x000000, 0xFFFFFF};
+  DrawingPaletteQuantiser quantiser;
+  // The level at which the pixel at each place of the pattern (by its Bayer threshold) turns white.
+  std::vector<int> turnsWhite(64, -1);
+  for (int level = 1; level < 255; ++level) {
+    SCOPED_TRACE(level);
+    const std::vector<uint32_t> grey(16 * 16,
+                                     0xFF000000u | static_cast<uint32_t>(level) * 0x010101);
+    std::vector<uint8_t> indices;
+    quantiser.map({grey.data(), 16, 16, 16}, blackAndWhite, Dither::ordered, indices);
+    ASSERT_EQ(indices.size(), grey.size());
+    for (size_t y = 0; y < 16; ++y) {
+      for (size_t x = 0; x < 16; ++x) {
+        ASSERT_EQ(indices[y * 16 + x], indices[(y % 8) * 16 + x % 8]) << "the same in every tile";
+        const int threshold = kBayer[y % 8][x % 8];
+        const bool white = indices[y * 16 + x] == 1;
+        if (turnsWhite[threshold] < 0 && white) turnsWhite[threshold] = level;
+        ASSERT_EQ(white, turnsWhite[threshold] >= 0)
+            << "white at " << x << ", " << y << " stays white at every lighter level";
+      }
+    }
+  }
+  EXPECT_EQ(*std::max_element(turnsWhite.begin(), turnsWhite.end()), 128 + 12);
+  EXPECT_EQ(*std::min_element(turnsWhite.begin(), turnsWhite.end()), 128 - 12);
+  for (int threshold = 0; threshold < 64; ++threshold) {
+    SCOPED_TRACE(threshold);
+    if (threshold > 0) {
+      EXPECT_LE(turnsWhite[threshold], turnsWhite[threshold - 1]) << "in the Bayer order";
+    }
+    EXPECT_EQ(turnsWhite[threshold] + turnsWhite[63 - threshold], 2 * 128) << "balanced";
+  }
+}
