@@ -148,3 +148,32 @@ TEST(PaletteQuantiser, TheOrderedPatternIsABalancedBayerMatrix) {
     EXPECT_EQ(turnsWhite[threshold] + turnsWhite[63 - threshold], 2 * 128) << "balanced";
   }
 }
+
+// In a region of many colours, a pixel whose colour is in the palette maps to it exactly, the
+// palette's first and last colours as well as the rest, however the others are dithered: even
+// when another palette colour lies nearer the centre of its cell.
+TEST(PaletteQuantiser, APaletteColourAmongManyMapsToItselfWhateverTheDither) {
+  // Eight pairs of greys three levels apart, the first of each pair four from its cell's centre
+  // and the second one.
+  std::vector<uint32_t> palette;
+  for (uint32_t k = 0; k < 8; ++k) {
+    palette.push_back(k * 0x202020 + 0x080808);
+    palette.push_back(k * 0x202020 + 0x0B0B0B);
+  }
+  std::mt19937 random(11);
+  std::vector<uint32_t> pixels(48 * 40);
+  for (uint32_t& p : pixels) p = 0xFF000000u | (random() & 0xFFFFFF);
+  // Every fifth pixel one of the palette's colours, among pixels that carry large errors.
+  for (size_t i = 0; i < pixels.size(); i += 5) pixels[i] = 0xFF000000u | palette[i / 5 % 16];
+  const DrawingPaletteQuantiser::Region region{pixels.data(), 48, 40, 48};
+  DrawingPaletteQuantiser quantiser;
+  for (const Dither dither : {Dither::none, Dither::ordered, Dither::diffusion}) {
+    SCOPED_TRACE(static_cast<int>(dither));
+    std::vector<uint8_t> indices;
+    quantiser.map(region, palette, dither, indices);
+    ASSERT_EQ(indices.size(), pixels.size());
+    for (size_t i = 0; i < pixels.size(); i += 5) {
+      ASSERT_EQ(indices[i], i / 5 % 16) << "pixel " << i;
+    }
+  }
+}
