@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "DrawingPaletteQuantiser.h"
@@ -175,5 +176,68 @@ TEST(PaletteQuantiser, APaletteColourAmongManyMapsToItselfWhateverTheDither) {
     for (size_t i = 0; i < pixels.size(); i += 5) {
       ASSERT_EQ(indices[i], i / 5 % 16) << "pixel " << i;
     }
+  }
+}
+
+// Error diffusion worked out by hand, between black and white: a grey of 112 maps to black and
+// carries its error of 112 on, 7/16 to the right, 3/16 below left, 5/16 below and 1/16 below
+// right (49, 21, 35 and 7, in whole levels). The pixel that takes a share turns white when it
+// reaches 128 (its cell's centre, 132, is then nearer white) and stays black one level below.
+// The other pixels are black or white exactly, which take no error and carry none.
+TEST(PaletteQuantiser, ErrorDiffusionCarriesSevenThreeFiveAndOneSixteenths) {
+  constexpr uint32_t kGrey = 0xFF707070, kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+  const auto grey = [](int level) { return 0xFF000000u | static_cast<uint32_t>(level) * 0x010101; };
+  struct Case {
+    const char* share;
+    size_t width, height;
+    size_t probe;                  // the pixel that takes the share, in its row-by-row order
+    int level;                     // the probe's level that the share just takes to 128
+    std::vector<uint32_t> others;  // the other pixels, the probe left out
+  };
+  const Case cases[] = {
+      {"7/16 to the right", 2, 1, 1, 128 - 49, {kGrey}},
+      {"3/16 below left", 2, 2, 2, 128 - 21, {kBlack, kGrey, kWhite}},
+      {"5/16 below", 1, 2, 1, 128 - 35, {kGrey}},
+      {"1/16 below right", 2, 2, 3, 128 - 7, {kGrey, kWhite, kBlack}},
+  };
+  const std::vector<uint32_t> blackAndWhite = {0x000000, 0xFFFFFF};
+  DrawingPaletteQuantiser quantiser;
+  for (const Case& c : cases) {
+    for (const int below : {0, 1}) {
+      SCOPED_TRACE(std::string(c.share) + (below != 0 ? ", one level below" : ""));
+      std::vector<uint32_t> pixels = c.others;
+      pixels.insert(pixels.begin() + static_cast<std::ptrdiff_t>(c.probe), grey(c.level - below));
+      std::vector<uint8_t> indices;
+      quantiser.map({pixels.data(), c.width, c.height, c.width}, blackAndWhite, Dither::diffusion,
+                    indices);
+      ASSERT_EQ(indices.size(), pixels.size());
+      EXPECT_EQ(indices[c.probe], below != 0 ? 0 : 1);
+      for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i != c.probe) {
+          EXPECT_EQ(indices[i], pixels[i] == kWhite ? 1 : 0) << i;
+        }
+      }
+    }
+  }
+  // An error reaches the next row and no further: two rows below the grey, where its share to
+  // the right would have taken 79 to 128, the pixel stays black.
+  const std::vector<uint32_t> threeRows = {kGrey, kBlack, kWhite, kWhite, kBlack, grey(128 - 49)};
+  std::vector<uint8_t> indices;
+  quantiser.map({threeRows.data(), 2, 3, 2}, blackAndWhite, Dither::diffusion, indices);
+  EXPECT_EQ(indices, (std::vector<uint8_t>{0, 0, 1, 1, 0, 0}));
+}
+
+// Of palette colours equally near, the first is taken: a colour listed twice maps to its first
+// place, found exactly or as the nearest to a pixel's cell (here the cell centred on 132, 68, 36,
+// four levels of red above it, with the other listed between its two places).
+TEST(PaletteQuantiser, OfEquallyNearColoursTheFirstIsTaken) {
+  const std::vector<uint32_t> twice = {0x804424, 0x0000FF, 0x804424};
+  const std::vector<uint32_t> pixels = {0xFF824222, 0xFF804424, 0xFF0000FF};
+  DrawingPaletteQuantiser quantiser;
+  for (const Dither dither : {Dither::none, Dither::diffusion}) {
+    SCOPED_TRACE(static_cast<int>(dither));
+    std::vector<uint8_t> indices;
+    quantiser.map({pixels.data(), 3, 1, 3}, twice, dither, indices);
+    EXPECT_EQ(indices, (std::vector<uint8_t>{0, 0, 1}));
   }
 }
