@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "DrawingDeflateBitWriter.h"
@@ -46,41 +47,60 @@ class DrawingDeflateTable {
   struct Coder {
     DrawingDeflateBitWriter& bits;
     const DrawingDeflateTable& table;
-    // Literals four at a time, as two pairs (at most 52 bits, codes being at most 13 bits)
-    // between flushes. Reads up to 3 bytes past the last.
+    // Literals eight at a time: one 8-byte load gives four pairs, each looked up at once, and
+    // two pairs (at most 52 bits, codes being at most 13 bits) go in between flushes. The last
+    // 0-7 without a branch on how many: a pair with one byte left takes that byte's own code, and
+    // one with none gives no bits. Reads up to 7 bytes past the last.
     DRAWING_INLINE void literals(const unsigned char* bytes, size_t count) {
       DrawingDeflateBitWriter::State state = bits.state;
-      const uint32_t* codes = table.literal.data();
       const uint32_t* pairs = table.pair.data();
       size_t i = 0;
-      for (; i + 4 <= count; i += 4) {
-        const uint32_t a = pairs[bytes[i] | static_cast<size_t>(bytes[i + 1]) << 8];
-        const uint32_t b = pairs[bytes[i + 2] | static_cast<size_t>(bytes[i + 3]) << 8];
-        // The four codes joined apart from the stream's state, so that only one shift and one
-        // add a group wait on the bits before them.
-        const uint32_t aBits = a >> kPairLengthShift;
-        const uint64_t group = (a & kPairCodeMask) | uint64_t{b & kPairCodeMask} << aBits;
-        state.add(group, static_cast<int>(aBits + (b >> kPairLengthShift)));
-        state.flushPartial();
+      for (; i + 16 <= count; i += 16) {
+        addEight(state, pairs, load64(bytes + i));
+        addEight(state, pairs, load64(bytes + i + 8));
       }
-      // The last 0-3 without a branch on how many: the bytes past `count` (which may be read)
-      // give no bits.
+      if (i + 8 <= count) {
+        addEight(state, pairs, load64(bytes + i));
+        i += 8;
+      }
+      const uint64_t eight = load64(bytes + i);
       const size_t rest = count - i;
-      uint64_t group = 0;
-      int groupBits = 0;
-      for (size_t k = 0; k < 3; ++k) {
-        const uint32_t a = codes[bytes[i + k]];
-        const uint32_t keep = k < rest ? 0xFFFFFFFFu : 0u;
-        group |= uint64_t{a & 0xFFFF & keep} << groupBits;
-        groupBits += static_cast<int>((a >> 16) & keep);
+      uint32_t lastPairs[4];
+      for (size_t k = 0; k < 4; ++k) {
+        const auto index = static_cast<size_t>((eight >> (16 * k)) & 0xFFFF);
+        const uint32_t single = table.literal[index & 0xFF];
+        const uint32_t one = (single & 0xFFFF) | (single >> 16) << kPairLengthShift;
+        lastPairs[k] = rest >= 2 * k + 2 ? pairs[index] : rest == 2 * k + 1 ? one : 0;
       }
-      state.add(group, groupBits);
-      state.flushPartial();
+      addPairs(state, lastPairs[0], lastPairs[1]);
+      addPairs(state, lastPairs[2], lastPairs[3]);
       bits.state = state;
     }
     DRAWING_INLINE void run(size_t length, size_t distance) {
       bits.put(table.runCode[length] | uint64_t{distance == 3 ? 1u : 0u} << table.runBits[length],
                table.runBits[length] + 1);
+    }
+
+   private:
+    static DRAWING_INLINE uint64_t load64(const unsigned char* at) {
+      uint64_t value;
+      std::memcpy(&value, at, 8);
+      return value;
+    }
+    // Two pairs' codes joined apart from the stream's state, so that only one shift and one add
+    // wait on the bits before them.
+    static DRAWING_INLINE void addPairs(DrawingDeflateBitWriter::State& state, uint32_t a,
+                                        uint32_t b) {
+      const uint32_t aBits = a >> kPairLengthShift;
+      const uint64_t group = (a & kPairCodeMask) | uint64_t{b & kPairCodeMask} << aBits;
+      state.add(group, static_cast<int>(aBits + (b >> kPairLengthShift)));
+      state.flushPartial();
+    }
+    // Eight literals, the first in the low byte.
+    static DRAWING_INLINE void addEight(DrawingDeflateBitWriter::State& state,
+                                        const uint32_t* pairs, uint64_t eight) {
+      addPairs(state, pairs[eight & 0xFFFF], pairs[(eight >> 16) & 0xFFFF]);
+      addPairs(state, pairs[(eight >> 32) & 0xFFFF], pairs[eight >> 48]);
     }
   };
 
