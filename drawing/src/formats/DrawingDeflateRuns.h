@@ -1,9 +1,10 @@
 #pragma once
 
 // Splits bytes into deflate's literals and runs at distance 1 or 3 (a byte repeated, or a 3-byte
-// pixel), the only matches the PNG encoder uses: a cheap, vectorisable pass marks where a run may
-// start, so that stretches of literals are passed over without testing each byte, and each run
-// is then measured eight bytes at a time. Inlined into each instruction set's entry points.
+// pixel), the only matches the PNG encoder uses. The instruction set's own loop marks, a bit a
+// byte, where each byte equals the one 1 and 3 before it; runs are then found and measured a word
+// of those bits at a time, so that stretches of literals are passed over without a test, or a
+// branch, a byte. Inlined into each instruction set's entry points.
 
 #include <algorithm>
 #include <cstddef>
@@ -14,98 +15,105 @@
 
 class DrawingDeflateRuns {
  public:
-  // Splits `n` bytes from `u` (read up to 8 past the end) into literals and runs, handing each to
-  // the sink: literals(bytes, count) and run(length, distance). `starts` is work space of n + 8
-  // bytes.
-  template <class Sink>
-  static DRAWING_INLINE void tokenize(const unsigned char* u, size_t n, unsigned char* starts,
+  // Words of work space for `n` bytes: each of the three bit sets, with a zero word after it.
+  static constexpr size_t wordsFor(size_t n) { return n / 64 + 2; }
+  // The bytes a tokenized run may be read past its ends: 3 before, and to the end of its last
+  // 64-byte word after.
+  static constexpr size_t kReadBefore = 3;
+  static constexpr size_t kReadAfter = 64;
+
+  // Splits `n` bytes from `u` into literals and runs, handing each to the sink: literals(bytes,
+  // count) and run(length, distance). `Isa::equalBits(u, words, byte, pixel)` sets bit k of
+  // byte[] where u[k] == u[k − 1] and of pixel[] where u[k] == u[k − 3], for the first 64 ×
+  // `words` bytes. `work` holds 3 × wordsFor(n) words.
+  template <class Isa, class Sink>
+  static DRAWING_INLINE void tokenize(const unsigned char* u, size_t n, uint64_t* work,
                                       Sink& sink) {
-    markRunStarts(u, n, starts);
+    const size_t words = (n + 63) / 64;
+    uint64_t* byteEqual = work;
+    uint64_t* pixelEqual = work + wordsFor(n);
+    uint64_t* starts = work + 2 * wordsFor(n);
+    Isa::equalBits(u, words, byteEqual, pixelEqual);
+    // Nothing before the first byte, and nothing at or after the n-th.
+    byteEqual[0] &= ~uint64_t{1};
+    pixelEqual[0] &= ~uint64_t{7};
+    if (n % 64 != 0) {
+      byteEqual[words - 1] &= (uint64_t{1} << (n % 64)) - 1;
+      pixelEqual[words - 1] &= (uint64_t{1} << (n % 64)) - 1;
+    }
+    byteEqual[words] = pixelEqual[words] = 0;
+    // A run of at least four may start where the next four bytes each equal the one 1 (or 3)
+    // before.
+    for (size_t w = 0; w < words; ++w) {
+      starts[w] =
+          fourInARow(byteEqual[w], byteEqual[w + 1]) | fourInARow(pixelEqual[w], pixelEqual[w + 1]);
+    }
+    starts[words] = 0;
+
     size_t j = 0;
     while (j < n) {
-      const size_t mark = std::min(nextMark(starts, j), n);
+      const size_t mark = nextStart(starts, j, words, n);
       if (mark > j) sink.literals(u + j, mark - j);
       j = mark;
       if (j >= n) break;
       const size_t limit = std::min<size_t>(n - j, DrawingDeflateTable::kMaxRun);
-      size_t best = 0, distance = 1;
-      if (j >= 1 && u[j] == u[j - 1]) best = runLength(u + j, 1, limit);
-      if (j >= 3 && u[j] == u[j - 3] && best < limit) {
-        const size_t pixelRun = runLength(u + j, 3, limit);
+      size_t best = onesFrom(byteEqual, j, limit), distance = 1;
+      if (best < limit) {
+        const size_t pixelRun = onesFrom(pixelEqual, j, limit);
         if (pixelRun > best) {
           best = pixelRun;
           distance = 3;
         }
       }
-      if (best >= DrawingDeflateTable::kMinRun) {
-        sink.run(best, distance);
-        j += best;
-      } else {
-        sink.literals(u + j, 1);
-        ++j;
-      }
+      sink.run(best, distance);
+      j += best;
     }
   }
 
  private:
-  // The index of the lowest non-zero byte of a non-zero little-endian word.
-  static DRAWING_INLINE size_t lowestSetByte(uint64_t word) {
+  static DRAWING_INLINE size_t lowestSetBit(uint64_t word) {
 #if defined(__GNUC__)
-    return static_cast<size_t>(__builtin_ctzll(word)) / 8;
+    return static_cast<size_t>(__builtin_ctzll(word));
 #else
-    size_t byte = 0;
-    while ((word & 0xFF) == 0) {
-      word >>= 8;
-      ++byte;
+    size_t bit = 0;
+    while ((word & 1) == 0) {
+      word >>= 1;
+      ++bit;
     }
-    return byte;
+    return bit;
 #endif
   }
 
-  static DRAWING_INLINE uint64_t load64(const unsigned char* at) {
-    uint64_t value;
-    std::memcpy(&value, at, 8);
-    return value;
+  // Bit k set where bits k to k + 3 of the bit stream (`word`, then `next`) are all set.
+  static DRAWING_INLINE uint64_t fourInARow(uint64_t word, uint64_t next) {
+    return word & (word >> 1 | next << 63) & (word >> 2 | next << 62) & (word >> 3 | next << 61);
   }
 
-  // How many bytes from `at` (at most `limit`) equal the bytes `distance` before them.
-  static DRAWING_INLINE size_t runLength(const unsigned char* at, size_t distance, size_t limit) {
-    size_t length = 0;
-    while (length < limit) {
-      const uint64_t difference = load64(at + length) ^ load64(at + length - distance);
-      if (difference != 0) {
-        length += lowestSetByte(difference);
-        return std::min(length, limit);
-      }
-      length += 8;
+  // The first start at or after `from`, or `n` when there is none.
+  static DRAWING_INLINE size_t nextStart(const uint64_t* starts, size_t from, size_t words,
+                                         size_t n) {
+    size_t w = from / 64;
+    uint64_t word = starts[w] & (~uint64_t{0} << (from % 64));
+    while (word == 0) {
+      if (++w >= words) return n;
+      word = starts[w];
     }
-    return limit;
+    return w * 64 + lowestSetBit(word);
   }
 
-  // Marks the bytes where a run of at least four bytes at distance 1 or 3 may start. Marks are
-  // hints; the tokenizer measures each run itself.
-  static DRAWING_INLINE void markRunStarts(const unsigned char* u, size_t n,
-                                           unsigned char* starts) {
-    starts[0] = 0;
-    for (size_t k = 1; k < 3 && k < n; ++k) {
-      starts[k] = static_cast<unsigned char>(u[k] == u[k - 1] && u[k + 1] == u[k - 1] &&
-                                             u[k + 2] == u[k - 1] && u[k + 3] == u[k - 1]);
-    }
-    for (size_t k = 3; k < n; ++k) {
-      const bool byteRun = (u[k] == u[k - 1]) & (u[k + 1] == u[k - 1]) & (u[k + 2] == u[k - 1]) &
-                           (u[k + 3] == u[k - 1]);
-      const bool pixelRun =
-          (u[k] == u[k - 3]) & (u[k + 1] == u[k - 2]) & (u[k + 2] == u[k - 1]) & (u[k + 3] == u[k]);
-      starts[k] = static_cast<unsigned char>(byteRun | pixelRun);
-    }
-    std::memset(starts + n, 1, 8);  // a sentinel: the scan for the next mark stops at the end
-  }
-
-  // The first marked position at or after `from`.
-  static DRAWING_INLINE size_t nextMark(const unsigned char* starts, size_t from) {
-    for (;; from += 8) {
-      const uint64_t word = load64(starts + from);
-      if (word != 0) return from + lowestSetByte(word);
+  // How many bits from bit `from` on are set in a row, at most `limit`; the bit set ends in a
+  // zero word.
+  static DRAWING_INLINE size_t onesFrom(const uint64_t* bits, size_t from, size_t limit) {
+    size_t w = from / 64, length = 0;
+    size_t shift = from % 64;
+    for (;;) {
+      const uint64_t clear = ~(bits[w] >> shift);
+      const size_t left = 64 - shift;
+      const size_t ones = clear == 0 ? 64 : std::min(lowestSetBit(clear), left);
+      length += ones;
+      if (ones < left || length >= limit) return std::min(length, limit);
+      ++w;
+      shift = 0;
     }
   }
 };

@@ -36,6 +36,24 @@ struct Isa {
     Colour::toRgbBytes(pixels + i, count - i, rgb + 3 * i);
   }
 
+  // 64 bytes a word: each compared with the bytes 1 and 3 before, the results' top bits gathered.
+  DRAWING_AVX2 static void equalBits(const unsigned char* bytes, size_t words, uint64_t* byte,
+                                     uint64_t* pixel) {
+    for (size_t w = 0; w < words; ++w) {
+      const unsigned char* at = bytes + 64 * w;
+      const __m256i low = load(at), high = load(at + 32);
+      byte[w] = equal(low, load(at - 1)) | equal(high, load(at + 31)) << 32;
+      pixel[w] = equal(low, load(at - 3)) | equal(high, load(at + 29)) << 32;
+    }
+  }
+  DRAWING_AVX2 static __m256i load(const unsigned char* at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+  }
+  // Bit i set where byte i of a equals byte i of b.
+  DRAWING_AVX2 static uint64_t equal(__m256i a, __m256i b) {
+    return static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, b)));
+  }
+
   // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
   // instruction sums eight bytes at a time.
   DRAWING_AVX2 static uint64_t sum(const unsigned char* bytes, size_t n) {

@@ -18,6 +18,28 @@ struct Isa {
   }
 
 #if defined(__SSE2__)
+  // 64 bytes a word: each compared with the bytes 1 and 3 before, 16 at a time, the results' top
+  // bits gathered.
+  static void equalBits(const unsigned char* bytes, size_t words, uint64_t* byte, uint64_t* pixel) {
+    const auto load = [](const unsigned char* at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const auto equal = [](__m128i a, __m128i b) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+    };
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t byteBits = 0, pixelBits = 0;
+      for (size_t part = 0; part < 4; ++part) {
+        const unsigned char* at = bytes + 64 * w + 16 * part;
+        const __m128i v = load(at);
+        byteBits |= equal(v, load(at - 1)) << (16 * part);
+        pixelBits |= equal(v, load(at - 3)) << (16 * part);
+      }
+      byte[w] = byteBits;
+      pixel[w] = pixelBits;
+    }
+  }
+
   // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
   // instruction sums eight bytes at a time.
   static uint64_t sum(const unsigned char* bytes, size_t n) {
@@ -33,6 +55,19 @@ struct Isa {
            DrawingPngBands::sumMagnitudesScalar(bytes + i, n - i);
   }
 #else
+  static void equalBits(const unsigned char* bytes, size_t words, uint64_t* byte, uint64_t* pixel) {
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t byteBits = 0, pixelBits = 0;
+      for (size_t k = 0; k < 64; ++k) {
+        const unsigned char* at = bytes + 64 * w + k;
+        byteBits |= uint64_t{at[0] == at[-1]} << k;
+        pixelBits |= uint64_t{at[0] == at[-3]} << k;
+      }
+      byte[w] = byteBits;
+      pixel[w] = pixelBits;
+    }
+  }
+
   static uint64_t sum(const unsigned char* bytes, size_t n) {
     return DrawingPngBands::sumMagnitudesScalar(bytes, n);
   }

@@ -3,9 +3,10 @@
 // The PNG encoder's rows, written once and compiled into each instruction set's unit: rows as RGB
 // bytes, PNG's five filters, the choice of filter per row, and the rows of a
 // sample or a band through the run finder into symbol counts or deflate codes. `Isa` gives that
-// instruction set's own loops: the sum of magnitudes (`static uint64_t sum(bytes, n)`) and packed
-// pixels as RGB bytes (`static void toRgb(pixels, count, rgb)`, as Colour::toRgbBytes); everything
-// here is inlined into its entry points, so that it is compiled for it.
+// instruction set's own loops: the sum of magnitudes (`static uint64_t sum(bytes, n)`), packed
+// pixels as RGB bytes (`static void toRgb(pixels, count, rgb)`, as Colour::toRgbBytes) and the run
+// finder's bit sets (`static void equalBits(bytes, words, byte, pixel)`, see DrawingDeflateRuns);
+// everything here is inlined into its entry points, so that it is compiled for it.
 
 #include <algorithm>
 #include <cstddef>
@@ -33,8 +34,8 @@ class DrawingPngRowCoder {
     for (size_t y = step / 2; y < image.height; y += step) {
       loadRows(image, y, rows);
       const size_t filter = filterRow(rows, image.width * 3);
-      DrawingDeflateRuns::tokenize(rows.filtered.data() + filter * rows.stride, image.width * 3 + 1,
-                                   rows.runStarts.data(), sink);
+      DrawingDeflateRuns::tokenize<Isa>(rows.filteredRow(filter), image.width * 3 + 1,
+                                        rows.runBits.data(), sink);
     }
     return frequencies;
   }
@@ -58,10 +59,10 @@ class DrawingPngRowCoder {
         Isa::toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
       }
       const size_t filter = filterRow(rows, n);
-      const unsigned char* filtered = rows.filtered.data() + filter * rows.stride;
+      const unsigned char* filtered = rows.filteredRow(filter);
       // At most 15 bits a byte, plus the end of block.
       bits.reserve(2 * (n + 1) + 16);
-      DrawingDeflateRuns::tokenize(filtered, n + 1, rows.runStarts.data(), sink);
+      DrawingDeflateRuns::tokenize<Isa>(filtered, n + 1, rows.runBits.data(), sink);
       adler = libdeflate_adler32(adler, filtered, n + 1);
     }
     bits.put(table.endCode, table.endBits);
@@ -76,21 +77,23 @@ class DrawingPngRowCoder {
 
  private:
   // Work space for one band of rows: the current and previous rows as RGB bytes, and the five
-  // filtered versions of the current row, each led by its filter type byte and followed by
-  // padding, so that runs can be found eight bytes at a time; and a flag a byte of the chosen
-  // filtered row, where a run may start.
+  // filtered versions of the current row, each led by its filter type byte, with room before and
+  // after it that the run finder may read; and the run finder's bit sets.
   struct Rows {
+    static constexpr size_t kBefore = 32;
     explicit Rows(size_t rowBytes)
-        : stride(rowBytes + 32),
+        : stride(rowBytes + 1 + kBefore + DrawingDeflateRuns::kReadAfter),
           current(stride, 0),
           previous(stride, 0),
-          filtered(5 * stride, 0),
-          runStarts(stride, 0) {}
+          filtered(kBefore + 5 * stride, 0),
+          runBits(3 * DrawingDeflateRuns::wordsFor(rowBytes + 1), 0) {}
+    // Filter f's row: its type byte, then the filtered bytes.
+    unsigned char* filteredRow(size_t f) { return filtered.data() + kBefore + f * stride; }
     size_t stride;
     std::vector<unsigned char> current;
     std::vector<unsigned char> previous;
     std::vector<unsigned char> filtered;
-    std::vector<unsigned char> runStarts;
+    std::vector<uint64_t> runBits;
   };
 
   // Loads row y as RGB bytes into rows.current, and row y − 1 (zeros above the first) into
@@ -106,10 +109,11 @@ class DrawingPngRowCoder {
   }
 
   // Applies PNG filter `f` (RFC 2083: None, Sub, Up, Average, Paeth, with a pixel of 3 bytes) to
-  // bytes [begin, end) of row `x` under row `up`, into the same places of `out`. Each filter is a
-  // plain loop over bytes, which the compiler vectorises.
-  static DRAWING_INLINE void applyFilter(size_t f, const unsigned char* x, const unsigned char* up,
-                                         unsigned char* out, size_t begin, size_t end) {
+  // bytes [begin, end) of row `x` under row `up`, into the same places of `out` (apart from both).
+  // Each filter is a plain loop over bytes, which the compiler vectorises.
+  static DRAWING_INLINE void applyFilter(size_t f, const unsigned char* __restrict x,
+                                         const unsigned char* __restrict up,
+                                         unsigned char* __restrict out, size_t begin, size_t end) {
     // The first pixel's bytes have no left neighbour (taken as 0).
     for (; begin < end && begin < 3; ++begin) {
       const unsigned left = 0, above = up[begin];
@@ -141,7 +145,11 @@ class DrawingPngRowCoder {
           const int16_t pb = static_cast<int16_t>(toA < 0 ? -toA : toA);
           const int16_t both = static_cast<int16_t>(toA + toB);
           const int16_t pc = static_cast<int16_t>(both < 0 ? -both : both);
-          const int16_t predicted = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+          // The choice as masks, not branches, so that every copy of the loop is vectorised.
+          const auto useA = static_cast<int16_t>(-static_cast<int16_t>((pa <= pb) & (pa <= pc)));
+          const auto useB = static_cast<int16_t>(-static_cast<int16_t>(pb <= pc));
+          const auto bOrC = static_cast<int16_t>(c ^ ((b ^ c) & useB));
+          const auto predicted = static_cast<int16_t>(bOrC ^ ((a ^ bOrC) & useA));
           out[i] = static_cast<unsigned char>(x[i] - predicted);
         }
         break;
@@ -161,7 +169,7 @@ class DrawingPngRowCoder {
     size_t best = 0;
     uint64_t bestCost = UINT64_MAX;
     for (size_t f = 0; f < 5; ++f) {
-      unsigned char* out = rows.filtered.data() + f * rows.stride + 1;
+      unsigned char* out = rows.filteredRow(f) + 1;
       uint64_t cost = 0;
       if (sampled) {
         for (size_t at = 0; at + kBlock <= n; at += kBlock * kEvery) {
@@ -177,7 +185,7 @@ class DrawingPngRowCoder {
         bestCost = cost;
       }
     }
-    unsigned char* chosen = rows.filtered.data() + best * rows.stride;
+    unsigned char* chosen = rows.filteredRow(best);
     chosen[0] = static_cast<unsigned char>(best);
     if (sampled) applyFilter(best, x, up, chosen + 1, 0, n);
     return best;
