@@ -15,8 +15,8 @@
 
 class DrawingDeflateRuns {
  public:
-  // Words of work space for `n` bytes: each of the three bit sets, with a zero word after it.
-  static constexpr size_t wordsFor(size_t n) { return n / 64 + 2; }
+  // Words of work space for `n` bytes: each of the three bit sets, with zero words after it.
+  static constexpr size_t wordsFor(size_t n) { return n / 64 + 3; }
   // The bytes a tokenized run may be read past its ends: 3 before, and to the end of its last
   // 64-byte word after.
   static constexpr size_t kReadBefore = 3;
@@ -57,14 +57,11 @@ class DrawingDeflateRuns {
       j = mark;
       if (j >= n) break;
       const size_t limit = std::min<size_t>(n - j, DrawingDeflateTable::kMaxRun);
-      size_t best = onesFrom(byteEqual, j, limit), distance = 1;
-      if (best < limit) {
-        const size_t pixelRun = onesFrom(pixelEqual, j, limit);
-        if (pixelRun > best) {
-          best = pixelRun;
-          distance = 3;
-        }
-      }
+      // Both measured and the longer taken (the byte run on a tie) without a branch on which.
+      const size_t byteRun = onesFrom(byteEqual, j, limit);
+      const size_t pixelRun = onesFrom(pixelEqual, j, limit);
+      const size_t best = std::max(byteRun, pixelRun);
+      const size_t distance = pixelRun > byteRun ? 3 : 1;
       sink.run(best, distance);
       j += best;
     }
@@ -102,18 +99,19 @@ class DrawingDeflateRuns {
   }
 
   // How many bits from bit `from` on are set in a row, at most `limit`; the bit set ends in a
-  // zero word.
+  // zero word. The 64 bits from `from` are looked at at once, so that a run shorter than that
+  // needs one step, wherever it starts.
   static DRAWING_INLINE size_t onesFrom(const uint64_t* bits, size_t from, size_t limit) {
-    size_t w = from / 64, length = 0;
-    size_t shift = from % 64;
+    size_t length = 0;
     for (;;) {
-      const uint64_t clear = ~(bits[w] >> shift);
-      const size_t left = 64 - shift;
-      const size_t ones = clear == 0 ? 64 : std::min(lowestSetBit(clear), left);
-      length += ones;
-      if (ones < left || length >= limit) return std::min(length, limit);
-      ++w;
-      shift = 0;
+      const size_t w = from / 64, shift = from % 64;
+      // The next word's bits above this one's; (x << 1) << 63 − shift, as the shift by 64 that
+      // shift 0 would need is undefined.
+      const uint64_t window = bits[w] >> shift | (bits[w + 1] << 1) << (63 - shift);
+      if (~window != 0) return std::min(length + lowestSetBit(~window), limit);
+      length += 64;
+      from += 64;
+      if (length >= limit) return limit;
     }
   }
 };
