@@ -4,7 +4,6 @@
 #include "DrawingDeflateTable.h"
 
 #include <algorithm>
-#include <queue>
 #include <utility>
 
 namespace {
@@ -20,8 +19,10 @@ constexpr std::array<int, 29> kLengthBase = {3,  4,  5,  6,   7,   8,   9,   10,
 constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                               2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
 
-// Huffman code lengths for `frequencies`, none longer than `limit`: the optimal code, built with
-// a priority queue; when it is too deep, frequencies are flattened and it is built again.
+// Huffman code lengths for `frequencies`, none longer than `limit`: the optimal code, built from
+// the leaves in order of weight and the merged nodes in the order they are made (their weights
+// never fall), each merge taking the two lightest fronts, lower node first on a tie; when it is
+// too deep, frequencies are flattened and it is built again.
 std::vector<int> codeLengths(std::vector<uint64_t> frequencies, int limit) {
   const size_t n = frequencies.size();
   std::vector<int> lengths(n, 0);
@@ -36,18 +37,32 @@ std::vector<int> codeLengths(std::vector<uint64_t> frequencies, int limit) {
       return lengths;
     }
     // Nodes: leaves first, then the merged ones; parent links give each leaf's depth.
-    std::vector<size_t> parent(2 * used.size(), 0);
-    using Node = std::pair<uint64_t, size_t>;
-    std::priority_queue<Node, std::vector<Node>, std::greater<Node>> queue;
-    for (size_t i = 0; i < used.size(); ++i) queue.emplace(frequencies[used[i]], i);
-    size_t next = used.size();
-    while (queue.size() > 1) {
-      const Node a = queue.top();
-      queue.pop();
-      const Node b = queue.top();
-      queue.pop();
-      parent[a.second] = parent[b.second] = next;
-      queue.emplace(a.first + b.first, next++);
+    const size_t leafCount = used.size();
+    std::vector<size_t> parent(2 * leafCount, 0);
+    std::vector<uint64_t> weight(2 * leafCount, 0);
+    std::vector<size_t> leaves(leafCount), merged;
+    merged.reserve(leafCount);
+    for (size_t i = 0; i < leafCount; ++i) {
+      weight[i] = frequencies[used[i]];
+      leaves[i] = i;
+    }
+    const auto lighter = [&](size_t a, size_t b) {
+      return weight[a] < weight[b] || (weight[a] == weight[b] && a < b);
+    };
+    std::sort(leaves.begin(), leaves.end(), lighter);
+    size_t nextLeaf = 0, nextMerged = 0;
+    const auto takeLightest = [&] {
+      const bool leaf = nextLeaf < leafCount && (nextMerged == merged.size() ||
+                                                 lighter(leaves[nextLeaf], merged[nextMerged]));
+      return leaf ? leaves[nextLeaf++] : merged[nextMerged++];
+    };
+    size_t next = leafCount;
+    for (size_t merge = 1; merge < leafCount; ++merge) {
+      const size_t a = takeLightest();
+      const size_t b = takeLightest();
+      parent[a] = parent[b] = next;
+      weight[next] = weight[a] + weight[b];
+      merged.push_back(next++);
     }
     const size_t root = next - 1;
     std::vector<int> depth(next, 0);
