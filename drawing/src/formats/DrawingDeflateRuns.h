@@ -23,9 +23,9 @@ class DrawingDeflateRuns {
   static constexpr size_t kReadAfter = 64;
 
   // Splits `n` bytes from `u` into literals and runs, handing each to the sink: literals(bytes,
-  // count) and run(length, distance). `Isa::equalBits(u, words, byte, pixel)` sets bit k of
-  // byte[] where u[k] == u[k − 1] and of pixel[] where u[k] == u[k − 3], for the first 64 ×
-  // `words` bytes. `work` holds 3 × wordsFor(n) words.
+  // count), with a count of 0 between two runs, and run(length, distance). `Isa::equalBits(u,
+  // words, byte, pixel)` sets bit k of byte[] where u[k] == u[k − 1] and of pixel[] where u[k] ==
+  // u[k − 3], for the first 64 × `words` bytes. `work` holds 3 × wordsFor(n) words.
   template <class Isa, class Sink>
   static DRAWING_INLINE void tokenize(const unsigned char* u, size_t n, uint64_t* work,
                                       Sink& sink) {
@@ -53,7 +53,7 @@ class DrawingDeflateRuns {
     size_t j = 0;
     while (j < n) {
       const size_t mark = nextStart(starts, j, words, n);
-      if (mark > j) sink.literals(u + j, mark - j);
+      sink.literals(u + j, mark - j);  // none between two runs: no branch on which
       j = mark;
       if (j >= n) break;
       const size_t limit = std::min<size_t>(n - j, DrawingDeflateTable::kMaxRun);

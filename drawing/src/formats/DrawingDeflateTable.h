@@ -55,14 +55,7 @@ class DrawingDeflateTable {
       DrawingDeflateBitWriter::State state = bits.state;
       const uint32_t* pairs = table.pair.data();
       size_t i = 0;
-      for (; i + 16 <= count; i += 16) {
-        addEight(state, pairs, load64(bytes + i));
-        addEight(state, pairs, load64(bytes + i + 8));
-      }
-      if (i + 8 <= count) {
-        addEight(state, pairs, load64(bytes + i));
-        i += 8;
-      }
+      for (; i + 8 <= count; i += 8) addEight(state, pairs, load64(bytes + i));
       const uint64_t eight = load64(bytes + i);
       const size_t rest = count - i;
       uint32_t lastPairs[4];
