@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <utility>
 
 class Colour {
  public:
@@ -19,8 +20,10 @@ class Colour {
   int32_t blue;
 
   Colour();
-  Colour(int32_t r, int32_t g, int32_t b);
-  Colour(std::string n, int32_t r, int32_t g, int32_t b);
+  // Inline, as every model triangle a loader builds takes one.
+  Colour(int32_t r, int32_t g, int32_t b) : red(r), green(g), blue(b) {}
+  Colour(std::string n, int32_t r, int32_t g, int32_t b)
+      : name(std::move(n)), red(r), green(g), blue(b) {}
 
   // The opaque packed pixel 0xFFRRGGBB, each channel clamped to 0..255.
   uint32_t packed() const;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <ostream>
+#include <utility>
 
 #include <glm/vec3.hpp>
 
@@ -29,9 +30,13 @@ class ModelTriangle {
   int32_t extraValue2 = 0;
   bool extraByte2 = false;
 
-  ModelTriangle();
+  // Both constructors set every member in declaration order, from its initialiser above unless
+  // given here: they differ only in the vertices and the colour. Inline, as a model's loader
+  // builds a million of them at a time.
+  ModelTriangle() = default;
   // Copies the vertices and moves the colour in: a named Colour passed in stays unchanged.
-  ModelTriangle(const glm::vec3& v0, const glm::vec3& v1, const glm::vec3& v2, Colour trigColour);
+  ModelTriangle(const glm::vec3& v0, const glm::vec3& v1, const glm::vec3& v2, Colour trigColour)
+      : vertices{v0, v1, v2}, colour(std::move(trigColour)) {}
 };
 
 // Writes "(x, y, z)\n" for each vertex under the stream's own float format. No flush.

@@ -10,8 +10,9 @@ class TexturePoint {
   float x;
   float y;
 
-  TexturePoint();  // (0, 0)
-  TexturePoint(float xPos, float yPos);
+  // Inline: every model triangle builds three.
+  TexturePoint() : x(0), y(0) {}
+  TexturePoint(float xPos, float yPos) : x(xPos), y(yPos) {}
 };
 
 // Component-wise, in single precision; s * p gives exactly p * s.

@@ -1,18 +1,13 @@
-// Packing and unpacking colours, the sRGB pair, and how a colour prints.
+// A colour's default (an unnamed black), packing and unpacking colours, the sRGB pair, and how a
+// colour prints.
 
 #include "Colour.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <utility>
 
 Colour::Colour() : red(0), green(0), blue(0) {}
-
-Colour::Colour(int32_t r, int32_t g, int32_t b) : red(r), green(g), blue(b) {}
-
-Colour::Colour(std::string n, int32_t r, int32_t g, int32_t b)
-    : name(std::move(n)), red(r), green(g), blue(b) {}
 
 uint32_t Colour::packed() const {
   const auto channel = [](int32_t value) {

@@ -1,10 +1,7 @@
-// Texture point arithmetic, and how a texture point prints.
+// Texture point arithmetic, and how a texture point prints (its constructors are inline in the
+// header).
 
 #include "TexturePoint.h"
-
-TexturePoint::TexturePoint() : x(0), y(0) {}
-
-TexturePoint::TexturePoint(float xPos, float yPos) : x(xPos), y(yPos) {}
 
 TexturePoint operator+(const TexturePoint& a, const TexturePoint& b) {
   return TexturePoint(a.x + b.x, a.y + b.y);
