@@ -41,8 +41,8 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
                       channel(material.diffuse.z), &material.name, &material.texture});
   }
   const size_t count = model.materialOf.size();
-  DrawingHugePages::reserveExactly(model.triangles, count);
-  DrawingHugePages::reserveExactly(model.textureOf, count);
+  DrawingHugePages::reserve(model.triangles, count);
+  DrawingHugePages::reserve(model.textureOf, count);
   // The lists read as plain pointers: the names written into each triangle are characters, which
   // may alias anything, and would otherwise make every list's start be read again a triangle.
   const glm::vec3* const positions = model.positions.data();
@@ -57,34 +57,42 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
   const auto texturePoint = [texturePoints](int32_t index) {
     return index < 0 ? TexturePoint() : texturePoints[static_cast<size_t>(index)];
   };
-  for (size_t t = 0; t < count; ++t, corner += 3) {
-    const int32_t material = materialOf[t];
-    const Shade& shade = shadeOf[material];
-    Colour colour(shade.red, shade.green, shade.blue);
-    // Without a material, a triangle of a file with vertex colours takes its corners' mean.
-    if (material < 0 && vertexColours != nullptr) {
-      glm::vec3 sum(0.0f);
-      for (size_t i = 0; i < 3; ++i) {
-        sum += glm::clamp(vertexColours[static_cast<size_t>(corner[i].position)], 0.0f, 1.0f);
+  // A block at a time, its pages faulted in just before it is written: a block of triangles and
+  // their texture names, under a megabyte, stays in the cache in between.
+  constexpr size_t kBlock = 4096;
+  for (size_t first = 0; first < count; first += kBlock) {
+    const size_t last = std::min(count, first + kBlock);
+    DrawingHugePages::populate(triangles, first, last - first);
+    DrawingHugePages::populate(textureOf, first, last - first);
+    for (size_t t = first; t < last; ++t, corner += 3) {
+      const int32_t material = materialOf[t];
+      const Shade& shade = shadeOf[material];
+      Colour colour(shade.red, shade.green, shade.blue);
+      // Without a material, a triangle of a file with vertex colours takes its corners' mean.
+      if (material < 0 && vertexColours != nullptr) {
+        glm::vec3 sum(0.0f);
+        for (size_t i = 0; i < 3; ++i) {
+          sum += glm::clamp(vertexColours[static_cast<size_t>(corner[i].position)], 0.0f, 1.0f);
+        }
+        const glm::vec3 mean = sum / 3.0f * 255.0f;
+        colour.red = static_cast<int32_t>(std::lround(mean.x));
+        colour.green = static_cast<int32_t>(std::lround(mean.y));
+        colour.blue = static_cast<int32_t>(std::lround(mean.z));
       }
-      const glm::vec3 mean = sum / 3.0f * 255.0f;
-      colour.red = static_cast<int32_t>(std::lround(mean.x));
-      colour.green = static_cast<int32_t>(std::lround(mean.y));
-      colour.blue = static_cast<int32_t>(std::lround(mean.z));
-    }
-    ModelTriangle& triangle = triangles.emplace_back(
-        positions[static_cast<size_t>(corner[0].position)],
-        positions[static_cast<size_t>(corner[1].position)],
-        positions[static_cast<size_t>(corner[2].position)], std::move(colour));
-    // The name is copied once, into the triangle itself; an unnamed colour copies nothing.
-    if (!shade.name->empty()) triangle.colour.name = *shade.name;
-    triangle.texturePoints = {texturePoint(corner[0].texturePoint),
-                              texturePoint(corner[1].texturePoint),
-                              texturePoint(corner[2].texturePoint)};
-    if (shade.texture->empty()) {
-      textureOf.emplace_back();
-    } else {
-      textureOf.push_back(*shade.texture);
+      ModelTriangle& triangle = triangles.emplace_back(
+          positions[static_cast<size_t>(corner[0].position)],
+          positions[static_cast<size_t>(corner[1].position)],
+          positions[static_cast<size_t>(corner[2].position)], std::move(colour));
+      // The name is copied once, into the triangle itself; an unnamed colour copies nothing.
+      if (!shade.name->empty()) triangle.colour.name = *shade.name;
+      triangle.texturePoints = {texturePoint(corner[0].texturePoint),
+                                texturePoint(corner[1].texturePoint),
+                                texturePoint(corner[2].texturePoint)};
+      if (shade.texture->empty()) {
+        textureOf.emplace_back();
+      } else {
+        textureOf.push_back(*shade.texture);
+      }
     }
   }
 }
