@@ -155,6 +155,7 @@ TEST(HdrFile, BadFilesAreRefusedWithTheReason) {
       {"#?RADIANCE\n\n+X 1 -Y 1\n\1\1\1\1",
        "orientation \"+X 1 -Y 1\" is not read (only -Y H +X W and +Y H +X W)"},
       {"#?RADIANCE\nEXPOSURE=-2\n\n-Y 1 +X 1\n\1\1\1\1", "bad EXPOSURE in header: \"-2\""},
+      {"#?RADIANCE\nEXPOSURE=0\n\n-Y 1 +X 1\n\1\1\1\1", "bad EXPOSURE in header: \"0\""},
       {"#?RADIANCE\n\n-Y 2 +X 1\n\x80\x80\x80\x80", "truncated raster"},
       {"#?RADIANCE\n\n-Y 1 +X 2\n\1\1\1\1\1\1\1\5",
        "an old-style run before the row's first pixel"},

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -411,6 +412,36 @@ TEST(LightMapping, TheDefaultMappingEncodesTheFloatMeanAndAStatedOneTheDouble) {
     ++found;
   }
   EXPECT_GT(found, 20);
+}
+
+// A thread that resolves many mappings one after another (a tiled renderer, an image viewer's
+// settings) gets each one's own picture: one that differs from the last only in its gamma, scale,
+// range, rounding or display curve is the picture a thread that never resolved before gives.
+TEST(LightMapping, EachMappingInTurnOnOneThreadIsItsOwn) {
+  using Resolve = DrawingLightFrame::Resolve;
+  using Display = DrawingLightFrame::DisplayCurve;
+  DrawingLightFrame light(1024, 1);
+  for (size_t x = 0; x < 1024; ++x) light.addSample(x, 0, glm::dvec3(x / 1023.0));
+  Resolve mapping;
+  mapping.display = Display::gamma;
+  mapping.gamma = 2.2;
+  std::vector<std::pair<const char*, Resolve>> turns = {{"gamma 2.2", mapping}};
+  const auto change = [&](const char* name, auto&& edit) {
+    edit(mapping);
+    turns.emplace_back(name, mapping);
+  };
+  change("then gamma 1.8", [](Resolve& m) { m.gamma = 1.8; });
+  change("then scale 200", [](Resolve& m) { m.scale = 200; });
+  change("then low 0.2", [](Resolve& m) { m.low = 0.2; });
+  change("then high 0.7", [](Resolve& m) { m.high = 0.7; });
+  change("then rounding down", [](Resolve& m) { m.rounding = DrawingLightFrame::Rounding::down; });
+  change("then sRGB", [](Resolve& m) { m.display = Display::srgb; });
+  for (const auto& [name, options] : turns) {
+    SCOPED_TRACE(name);
+    std::vector<uint32_t> alone;
+    std::thread([&] { alone = light.resolve(options).pixelBuffer; }).join();
+    EXPECT_EQ(light.resolve(options).pixelBuffer, alone);
+  }
 }
 
 }  // namespace
