@@ -367,6 +367,21 @@ TEST(LightFrame, SavesByExtension) {
     EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
   }
   EXPECT_FALSE(DrawingLightFrame().save((dir / "empty.pfm").string()));
+  // Where the file cannot be made, every light save fails and says why.
+  const std::string missing = (dir / "missing").string();
+  const std::pair<const char*, bool (*)(const DrawingLightFrame&, const std::string&)> saves[] = {
+      {"i.pfm", [](const DrawingLightFrame& l, const std::string& f) { return l.save(f); }},
+      {"i.hdr", [](const DrawingLightFrame& l, const std::string& f) { return l.save(f); }},
+      {"i.png", [](const DrawingLightFrame& l, const std::string& f) { return l.save(f); }},
+      {"savePFM", [](const DrawingLightFrame& l, const std::string& f) { return l.savePFM(f); }},
+      {"saveHDR", [](const DrawingLightFrame& l, const std::string& f) { return l.saveHDR(f); }},
+      {"saveFilm", [](const DrawingLightFrame& l, const std::string& f) { return l.saveFilm(f); }},
+  };
+  for (const auto& [name, save] : saves) {
+    EXPECT_FALSE(save(light, missing + "/" + name)) << name;
+    ASSERT_TRUE(DrawingError::lastFailure().has_value()) << name;
+    EXPECT_EQ(DrawingError::lastFailure()->file(), missing + "/" + name);
+  }
 
   // An 8-bit frame saved as PFM holds its pixels' linear light.
   DrawingFrame frame(2, 1);
