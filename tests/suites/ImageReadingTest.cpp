@@ -526,6 +526,8 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {bmpHeader(60000, 60000), "too large"},
       {bmpHeader(1000, 1000), "ends before the raster"},
       {bmpHeader(-3, 0), "no pixels"},
+      {bmpHeader(-3, 2), "no pixels"},
+      {bmpHeader(2, 0), "no pixels"},
       {"BM\x01", "ends inside the BMP header"},
   };
   for (const Case& c : cases) {

@@ -115,7 +115,8 @@ BmpLayout readLayout(const Reader& in, size_t fileSize, const std::string& name)
   } else {
     in.reject("unknown BMP header (" + std::to_string(l.infoSize) + " bytes)");
   }
-  if (l.width <= 0 || l.height == 0) in.reject("the image has no pixels");
+  // A side of zero is the size rule's to refuse; a negative width has no pixels either.
+  if (l.width < 0) in.reject("the image has no pixels");
   DrawingImageSize::check(name, static_cast<unsigned long long>(l.width),
                           static_cast<unsigned long long>(std::llabs(l.height)));
   const bool rle = l.compression == kRle8 || l.compression == kRle4;
