@@ -698,6 +698,12 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
         Case{"a move past the image", bmp(2, 1, 8, 1, palette, literal("\x00\x02\x05\x00")), {}},
         Case{
             "an index past the palette", bmp(1, 1, 8, 0, palette, literal("\x07\x00\x00\x00")), {}},
+        // The palette holds three entries (as many as fit before the data): 3 is the first past.
+        Case{"the first index past the palette",
+             bmp(1, 1, 8, 0, palette, literal("\x03\x00\x00\x00")),
+             {}},
+        // Two rows of 24-bit pixels take 16 bytes (8 a row, padded); the file holds 10.
+        Case{"an uncompressed raster cut short", bmp(2, 2, 24, 0, "", std::string(10, 'x')), {}},
         Case{"run-length data without its end",
              bmp(2, 1, 8, 1, palette, literal("\x02\x01")),
              {}}}) {
