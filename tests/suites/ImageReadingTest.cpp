@@ -529,6 +529,9 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {bmpHeader(-3, 2), "no pixels"},
       {bmpHeader(2, 0), "no pixels"},
       {"BM\x01", "ends inside the BMP header"},
+      // A whole 12-byte core header, its last field ending the file: the raster is what is missing.
+      {literal("BM\x1A\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\x01\0\x01\0\x01\0\x18\0"),
+       "ends before the raster"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.substr(0, 24));
