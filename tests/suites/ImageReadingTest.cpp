@@ -529,6 +529,8 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {bmpHeader(-3, 2), "no pixels"},
       {bmpHeader(2, 0), "no pixels"},
       {"BM\x01", "ends inside the BMP header"},
+      // JPEG's three signature bytes alone: a JPEG file that stops there.
+      {"\xFF\xD8\xFF", "JPEG datastream contains no image"},
       // A whole 12-byte core header, its last field ending the file: the raster is what is missing.
       {literal("BM\x1A\0\0\0\0\0\0\0\x1A\0\0\0\x0C\0\0\0\x01\0\x01\0\x01\0\x18\0"),
        "ends before the raster"},
