@@ -46,7 +46,9 @@ def check(name, passed, detail=""):
 
 
 def environment():
-    env = dict(os.environ, SDL_VIDEODRIVER="offscreen")
+    # HWLOC_COMPONENTS: Open MPI's hwloc would look for GPUs on X displays :0, :1, ... and the
+    # short-lived X server of a test beside this one ends a rank when it goes (Xlib exits).
+    env = dict(os.environ, SDL_VIDEODRIVER="offscreen", HWLOC_COMPONENTS="-gl")
     # mpirun refuses root unless told twice; only then.
     if os.geteuid() == 0:
         env.update(OMPI_ALLOW_RUN_AS_ROOT="1", OMPI_ALLOW_RUN_AS_ROOT_CONFIRM="1")
@@ -217,7 +219,7 @@ class Hosts:
         hostfile.write_text("".join(f"{a} slots={s}\n" for a, s in zip(self.addresses, slots)))
         return ["--hostfile", str(hostfile), "--mca", "plm_rsh_agent", agent,
                 "--mca", "btl_tcp_if_include", self.subnet, "--mca", "oob_tcp_if_include",
-                self.subnet, "-x", "SDL_VIDEODRIVER"]
+                self.subnet, "-x", "SDL_VIDEODRIVER", "-x", "HWLOC_COMPONENTS"]
 
     def on_first(self):
         return ["ip", "netns", "exec", self.names[0]]
