@@ -310,6 +310,28 @@ TEST(GifRecorder, FramesTooCloseAreMergedAndUnchangedFramesLengthenTheShownOne) 
   EXPECT_EQ(decoded.frames[0].pixels, opaqueRgb(b));
   EXPECT_EQ(decoded.frames[1].pixels, opaqueRgb(c));
   EXPECT_EQ(decoded.frames[2].pixels, opaqueRgb(d));
+
+  // A frame replaced by one that is the picture already shown: that picture is shown on, as a
+  // frame of its own that every decoder reads.
+  const std::string back = (dir / "back.gif").string();
+  ASSERT_TRUE(gif.start(back, kWidth, kHeight));
+  ASSERT_TRUE(gif.add(viewOf(a, kWidth, kHeight), 0.0));
+  ASSERT_TRUE(gif.add(viewOf(b, kWidth, kHeight), 0.1));
+  ASSERT_TRUE(gif.add(viewOf(a, kWidth, kHeight), 0.104));  // replaces b: a again
+  ASSERT_TRUE(gif.add(viewOf(c, kWidth, kHeight), 0.2));
+  ASSERT_TRUE(gif.finish()) << gif.error();
+  const Decoded again = decodeWithGiflib(back);
+  ASSERT_EQ(again.frames.size(), 3u);
+  EXPECT_EQ(again.delays, (std::vector<int>{10, 10, 10}));
+  EXPECT_EQ(again.frames[0].pixels, opaqueRgb(a));
+  EXPECT_EQ(again.frames[1].pixels, opaqueRgb(a));
+  EXPECT_EQ(again.frames[2].pixels, opaqueRgb(c));
+  if (!kLinuxTools) return;
+  const std::vector<Picture> byFfmpeg = decodeWithFfmpeg(back, kWidth, kHeight);
+  ASSERT_EQ(byFfmpeg.size(), 3u);
+  EXPECT_EQ(byFfmpeg[1].pixels, opaqueRgb(a));
+  EXPECT_EQ(byFfmpeg[2].pixels, opaqueRgb(c));
+  EXPECT_EQ(describeWithPillow(back), "3 100 100 100\n");
 }
 
 // Many colours, through each dithering and both palette choices: undithered, every pixel is
