@@ -33,7 +33,7 @@ TEST(HdrFile, HdrRoundTripsExactly) {
   TempDir dir;
   std::mt19937 random(5);
   for (const auto& [w, h] : {std::pair{1, 1}, std::pair{7, 2}, std::pair{8, 3}, std::pair{300, 20},
-                             std::pair{32768, 1}}) {
+                             std::pair{32767, 1}, std::pair{32768, 1}}) {
     DrawingLightFrame light(w, h);
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
@@ -52,6 +52,12 @@ TEST(HdrFile, HdrRoundTripsExactly) {
     ASSERT_TRUE(light.saveHDR(first));
     const DrawingLightFrame back = DrawingLightFrame::read(first);
     ASSERT_EQ(back.width(), size_t(w));
+    // Its rows are marked as run-length encoded (2, 2, the width) exactly where they can be.
+    const std::string saved = readFile(first);
+    const std::string marker = saved.substr(saved.find('\n', saved.find("\n\n") + 2) + 1, 4);
+    const bool encoded =
+        marker == std::string{2, 2, static_cast<char>(w >> 8), static_cast<char>(w & 0xFF)};
+    EXPECT_EQ(encoded, w >= 8 && w <= 32767) << w;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) ASSERT_EQ(back.mean(x, y), light.mean(x, y)) << x << "," << y;
     }
