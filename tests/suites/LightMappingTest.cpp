@@ -90,6 +90,15 @@ TEST(LightMapping, ResolvedValuesFollowTheCurvesFormulas) {
       differing += got != expected;
     }
     EXPECT_LE(differing, 5u);
+    // The curve on its own, one float value at a time: the formula to float precision, 0 for
+    // negative values and NaN, 1 for +infinity.
+    for (int x = 0; x < 1000; ++x) {
+      const float v = static_cast<float>(x) / 250.0f;
+      EXPECT_NEAR(DrawingLightFrame::toneMap(v, curve), curveOf(v, curve), 1e-6) << v;
+    }
+    EXPECT_EQ(DrawingLightFrame::toneMap(-1.0f, curve), 0.0f);
+    EXPECT_EQ(DrawingLightFrame::toneMap(std::numeric_limits<float>::quiet_NaN(), curve), 0.0f);
+    EXPECT_EQ(DrawingLightFrame::toneMap(std::numeric_limits<float>::infinity(), curve), 1.0f);
   }
 }
 
@@ -143,6 +152,8 @@ TEST(LightMapping, StatedMappingsAgreeWithTheirFormulasAtEveryCodesExactStart) {
       {"linear, 255, nearest, low 0.1", Display::linear, 2.2, 255, 0.1, 1, Rounding::nearest},
       {"sRGB, 256, down", Display::srgb, 2.2, 256, 0, 0.999, Rounding::down},
       {"gamma 3, 100, nearest", Display::gamma, 3.0, 100, 0, 1, Rounding::nearest},
+      // A scale below a half: no value reaches code 1, not even 1 itself.
+      {"gamma 2.2, 0.4, nearest", Display::gamma, 2.2, 0.4, 0, 1, Rounding::nearest},
       // A raised low on every path: the default mapping's in all but its low (which must then
       // not be resolved as the default is), the codes' starts (a power), the formula (a
       // square root, linear above, a curve of the caller's below).
