@@ -169,6 +169,10 @@ TEST(PfmFile, BadFilesAreRefusedWithTheReason) {
       {"PF\n2 2\nnan\n" + floats, "bad scale in header: \"nan\""},
       {"PF\n100000 100000\n-1.0\n" + floats,
        "the image is too large (100000 x 100000 pixels; at most 2147483647 pixels)"},
+      // Twelve digits are a size (too large); thirteen are none.
+      {"PF\n999999999999 1\n-1.0\n" + floats,
+       "the image is too large (999999999999 x 1 pixels; at most 2147483647 pixels)"},
+      {"PF\n1000000000000 1\n-1.0\n" + floats, "bad size in header: \"1000000000000\""},
   };
   for (const auto& c : cases) {
     try {

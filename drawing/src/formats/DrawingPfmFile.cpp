@@ -3,7 +3,6 @@
 #include "DrawingPfmFile.h"
 
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -34,14 +33,12 @@ unsigned long long dimension(const std::string& text, const std::string& name) {
   return std::strtoull(text.c_str(), nullptr, 10);
 }
 
-bool littleEndianHost() {
-  const uint16_t one = 1;
-  unsigned char first = 0;
-  std::memcpy(&first, &one, 1);
-  return first == 1;
-}
-
 static_assert(sizeof(DrawingLinearRgb) == 12, "a pixel of light is three floats");
+// Rows are written as they are in memory, with the scale that says little-endian: every machine
+// the library is built for is little-endian.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "PFM rows are written little-endian; a big-endian machine would swap each value's bytes"
+#endif
 
 }  // namespace
 
@@ -53,21 +50,10 @@ bool DrawingPfmFile::looksLikePfm(const std::string& bytes) {
 bool DrawingPfmFile::save(const DrawingLightView& light, const std::string& filename) {
   if (!DrawingImageSize::savable(light, filename)) return false;
   return DrawingByteSink::guard(filename, [&] {
-    const size_t width = light.width;
-    std::vector<unsigned char> row(width * 12);
     DrawingByteSink file = DrawingByteSink::toFile(filename);
-    file.write("PF\n" + std::to_string(width) + " " + std::to_string(light.height) + "\n-1.0\n");
-    const bool swap = !littleEndianHost();
-    for (size_t y = light.height; file.ok() && y-- > 0;) {
-      std::memcpy(row.data(), light.row(y), row.size());
-      if (swap) {
-        for (size_t i = 0; i < row.size(); i += 4) {
-          std::swap(row[i], row[i + 3]);
-          std::swap(row[i + 1], row[i + 2]);
-        }
-      }
-      file.write(row.data(), row.size());
-    }
+    file.write("PF\n" + std::to_string(light.width) + " " + std::to_string(light.height) +
+               "\n-1.0\n");
+    for (size_t y = light.height; file.ok() && y-- > 0;) file.write(light.row(y), light.width * 12);
     return file.close();
   });
 }
@@ -93,7 +79,7 @@ DrawingLightPixels DrawingPfmFile::decode(const std::string& bytes, const std::s
   const size_t width = static_cast<size_t>(w);
   const size_t height = static_cast<size_t>(h);
   DrawingLightPixels light{width, height, std::vector<DrawingLinearRgb>(count)};
-  const bool swap = (scale < 0) != littleEndianHost();
+  const bool swap = scale > 0;  // a big-endian file
   const auto* data = reinterpret_cast<const unsigned char*>(bytes.data()) + at;
   for (size_t row = 0; row < height; ++row) {
     // Stored from the bottom row up.
