@@ -213,13 +213,13 @@ TEST(PngEncoder, GivesTheKnownBytes) {
     uint64_t digest;
   };
   const Case cases[] = {
-      {Kind::Noise, 1, 241137, 3008959636701260639u},
+      {Kind::Noise, 1, 241130, 1182061479536141690u},
       {Kind::Flat, 1, 759, 5383734985469447442u},
       {Kind::Gradient, 1, 960, 18396446968200367778u},
-      {Kind::RepeatedRows, 1, 100463, 981957178009099080u},
+      {Kind::RepeatedRows, 1, 100461, 3832367237579150420u},
       {Kind::Mix, 1, 104994, 1196790233772664696u},
       {Kind::Mix, 3, 105148, 83997125453090476u},
-      {Kind::FlatThenNoise, 1, 62489, 14905576886294573010u},
+      {Kind::FlatThenNoise, 1, 62257, 7528646274420427418u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + ", " +

@@ -158,14 +158,15 @@ class DrawingPngRowCoder {
 
   // Chooses the current row's filter as the one whose output, read as signed bytes, has the
   // smallest sum of magnitudes (ties go to the lower type), filters the row with it into its
-  // place in rows.filtered after the type byte, and returns it. A long row is judged on a quarter
-  // of its bytes (every fourth run of 64), which picks nearly always the same filter at a
-  // fraction of the cost; the chosen filter then runs over the whole row.
+  // place in rows.filtered after the type byte, and returns it. A row of 1024 bytes or more is
+  // judged on about a quarter of them (every fourth run of 256: runs long enough that each
+  // filter's loop over one runs at its full speed), which picks nearly always the same filter at
+  // a fraction of the cost; the chosen filter then runs over the whole row.
   static DRAWING_INLINE size_t filterRow(Rows& rows, size_t n) {
-    constexpr size_t kBlock = 64, kEvery = 4;
+    constexpr size_t kBlock = 256, kEvery = 4;
     const unsigned char* x = rows.current.data();
     const unsigned char* up = rows.previous.data();
-    const bool sampled = n >= 4 * kBlock * kEvery;
+    const bool sampled = n >= kBlock * kEvery;
     size_t best = 0;
     uint64_t bestCost = UINT64_MAX;
     for (size_t f = 0; f < 5; ++f) {
