@@ -217,8 +217,8 @@ TEST(PngEncoder, GivesTheKnownBytes) {
       {Kind::Flat, 1, 759, 5383734985469447442u},
       {Kind::Gradient, 1, 960, 18396446968200367778u},
       {Kind::RepeatedRows, 1, 100461, 3832367237579150420u},
-      {Kind::Mix, 1, 104994, 1196790233772664696u},
-      {Kind::Mix, 3, 105148, 83997125453090476u},
+      {Kind::Mix, 1, 106260, 6380449124368872658u},
+      {Kind::Mix, 3, 106411, 17314145435906137708u},
       {Kind::FlatThenNoise, 1, 62257, 7528646274420427418u},
   };
   for (const Case& c : cases) {

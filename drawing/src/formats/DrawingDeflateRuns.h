@@ -21,6 +21,9 @@ class DrawingDeflateRuns {
   // 64-byte word after.
   static constexpr size_t kReadBefore = 3;
   static constexpr size_t kReadAfter = 64;
+  // The shortest run taken (a power of two up to 64). Shorter ones are left as literals: each run
+  // costs a few mispredicted branches, more than the few bits a short one saves.
+  static constexpr size_t kRunStart = 8;
 
   // Splits `n` bytes from `u` into literals and runs, handing each to the sink: literals(bytes,
   // count), with a count of 0 between two runs, and run(length, distance). `Isa::equalBits(u,
@@ -42,11 +45,10 @@ class DrawingDeflateRuns {
       pixelEqual[words - 1] &= (uint64_t{1} << (n % 64)) - 1;
     }
     byteEqual[words] = pixelEqual[words] = 0;
-    // A run of at least four may start where the next four bytes each equal the one 1 (or 3)
-    // before.
+    // A run is taken where the next kRunStart bytes each equal the one 1 (or 3) before.
     for (size_t w = 0; w < words; ++w) {
-      starts[w] =
-          fourInARow(byteEqual[w], byteEqual[w + 1]) | fourInARow(pixelEqual[w], pixelEqual[w + 1]);
+      starts[w] = runsOfAtLeast(byteEqual[w], byteEqual[w + 1]) |
+                  runsOfAtLeast(pixelEqual[w], pixelEqual[w + 1]);
     }
     starts[words] = 0;
 
@@ -81,9 +83,15 @@ class DrawingDeflateRuns {
 #endif
   }
 
-  // Bit k set where bits k to k + 3 of the bit stream (`word`, then `next`) are all set.
-  static DRAWING_INLINE uint64_t fourInARow(uint64_t word, uint64_t next) {
-    return word & (word >> 1 | next << 63) & (word >> 2 | next << 62) & (word >> 3 | next << 61);
+  // Bit k set where bits k to k + kRunStart − 1 of the bit stream (`word`, then `next`) are all
+  // set: pairs, then fours, eights and so on, each from two of the one before. Exact for every
+  // bit of `word` (the bits of `next` lack the word after it, which none of them reaches).
+  static DRAWING_INLINE uint64_t runsOfAtLeast(uint64_t word, uint64_t next) {
+    for (size_t span = 1; span < kRunStart; span *= 2) {
+      word &= word >> span | next << (64 - span);
+      next &= next >> span;
+    }
+    return word;
   }
 
   // The first start at or after `from`, or `n` when there is none.

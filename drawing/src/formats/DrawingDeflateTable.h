@@ -20,7 +20,6 @@ class DrawingDeflateTable {
   // Deflate's alphabets: literals 0-255, end of block 256, lengths 257-285.
   static constexpr int kLiteralCodes = 286;
   static constexpr int kEndOfBlock = 256;
-  static constexpr int kMinRun = 4;
   static constexpr int kMaxRun = 258;
 
   // The table for symbol frequencies (kLiteralCodes of them).
