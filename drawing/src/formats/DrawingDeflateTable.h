@@ -31,14 +31,24 @@ class DrawingDeflateTable {
   // length alphabet (RFC 1951, 3.2.7); the distance codes are 0 (distance 1) and 2 (distance 3).
   void writeHeader(DrawingDeflateBitWriter& bits, bool final) const;
 
-  // Counts each literal and each run's length symbol.
+  // Counts each literal and each run's length symbol. Literals go to four tallies in turn, so
+  // that a byte repeated does not wait on its own count's last increment; finish() adds them up.
   struct Counter {
     std::vector<uint64_t>& frequencies;
+    std::array<uint64_t, 4 * 256> tallies{};
     DRAWING_INLINE void literals(const unsigned char* bytes, size_t count) {
-      for (size_t i = 0; i < count; ++i) ++frequencies[bytes[i]];
+      size_t i = 0;
+      for (; i + 4 <= count; i += 4) {
+        for (size_t k = 0; k < 4; ++k) ++tallies[256 * k + bytes[i + k]];
+      }
+      for (; i < count; ++i) ++tallies[bytes[i]];
     }
     DRAWING_INLINE void run(size_t length, size_t /*distance*/) {
       ++frequencies[257 + static_cast<size_t>(lengthSymbol(static_cast<int>(length)))];
+    }
+    void finish() {
+      for (size_t i = 0; i < tallies.size(); ++i) frequencies[i % 256] += tallies[i];
+      tallies.fill(0);
     }
   };
 

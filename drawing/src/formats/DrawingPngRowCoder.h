@@ -37,6 +37,7 @@ class DrawingPngRowCoder {
       DrawingDeflateRuns::tokenize<Isa>(rows.filteredRow(filter), image.width * 3 + 1,
                                         rows.runBits.data(), sink);
     }
+    sink.finish();
     return frequencies;
   }
 
