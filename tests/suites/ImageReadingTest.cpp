@@ -329,8 +329,7 @@ TEST_F(ImageFiles, TgaGreyAlphaAndUnusedColourMapsReadAsOtherReadersReadThem) {
 
 // Hand-made TGA files for what netpbm does not write: rows from the top and from the right,
 // 16-bit colours with their attribute bit as alpha, 16-bit grey and 32-bit with and without alpha
-// bits, and
-// run-length data that runs past the image.
+// bits, run-length data that runs past the image, and a colour index past the colour map.
 TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
   const auto header = [](uint8_t type, uint16_t width, uint16_t height, uint8_t depth,
                          uint8_t descriptor) {
@@ -381,6 +380,14 @@ TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
         header(10, 4, 1, 24, 0x20) + literal("\x81\x00\x00\xFF")}) {  // data ends early
     EXPECT_THROW(DrawingImageFile::decode(bad, "bad.tga"), DrawingImageError);
   }
+  // Colour-mapped, two 24-bit entries: index 1 is the second, 2 the first past the map.
+  std::string mapped = header(1, 1, 1, 8, 0x20);
+  mapped[1] = 1;
+  mapped[5] = 2;
+  mapped[7] = 24;
+  mapped += literal("\x00\x00\xFF\x00\xFF\x00");
+  EXPECT_EQ(DrawingImageFile::decode(mapped + "\x01", "case.tga").pixels, std::vector{green});
+  EXPECT_THROW(DrawingImageFile::decode(mapped + "\x02", "bad.tga"), DrawingImageError);
 }
 
 // Narrow channels widen by one rule in every format: each 5-bit value v of a 16-bit TGA and of
@@ -529,6 +536,8 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {bmpHeader(-3, 2), "no pixels"},
       {bmpHeader(2, 0), "no pixels"},
       {"BM\x01", "ends inside the BMP header"},
+      // A TGA whose colour map has no entries, and nothing after its header: no raster.
+      {literal("\0\x01\x02\0\0\0\0\x18\0\0\0\0\x01\0\x01\0\x18\x20"), "ends before the raster"},
       // JPEG's three signature bytes alone: a JPEG file that stops there.
       {"\xFF\xD8\xFF", "JPEG datastream contains no image"},
       // A whole 12-byte core header, its last field ending the file: the raster is what is missing.
