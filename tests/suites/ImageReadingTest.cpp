@@ -358,6 +358,8 @@ TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
        {0xFF0000FF, 0x0000FF00}},
       {header(2, 2, 1, 16, 0x00) + literal("\x1F\x00\xE0\x03"),  // no alpha bits: opaque
        {0xFF0000FF, 0xFF00FF00}},
+      // 15 bits: the same channels, and the top bit is never alpha, whatever the descriptor says.
+      {header(2, 2, 1, 15, 0x01) + literal("\x1F\x80\xE0\x03"), {0xFF0000FF, 0xFF00FF00}},
       // 16-bit grey: the second byte is alpha when the descriptor gives alpha bits, and
       // unused (the pixel opaque) when it gives none; raw and run-length encoded.
       {header(3, 2, 1, 16, 0x20) + literal("\x40\x10\x80\xFF"), {0xFF404040, 0xFF808080}},
@@ -536,6 +538,9 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {bmpHeader(-3, 2), "no pixels"},
       {bmpHeader(2, 0), "no pixels"},
       {"BM\x01", "ends inside the BMP header"},
+      // A true-colour TGA carrying a colour map whose entries have no size is not taken for one.
+      {literal("\0\x01\x02\0\0\x01\0\0\0\0\0\0\x01\0\x01\0\x18\x20\x01\x02\x03"),
+       "not a Netpbm (P1 to P7), PNG, BMP, JPEG or TGA file"},
       // A TGA whose colour map has no entries, and nothing after its header: no raster.
       {literal("\0\x01\x02\0\0\0\0\x18\0\0\0\0\x01\0\x01\0\x18\x20"), "ends before the raster"},
       // JPEG's three signature bytes alone: a JPEG file that stops there.
