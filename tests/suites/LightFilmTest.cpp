@@ -273,6 +273,13 @@ TEST(LightFilm, AddingKeepsEverySumsBitsAndItsPlace) {
       EXPECT_EQ(edge.samples(x, y), red[y][x] > 0 ? 1u : 0u) << x << "," << y;
     }
   }
+  // Cut at the right edge, nothing of it wraps onto the start of the next rows.
+  DrawingLightFrame wrap(3, 3);
+  wrap.add(patch, 2, 0);
+  const double cut[3][3] = {{0, 0, 1}, {0, 0, 3}, {0, 0, 0}};
+  for (size_t y = 0; y < 3; ++y) {
+    for (size_t x = 0; x < 3; ++x) EXPECT_EQ(wrap.sum(x, y).red, cut[y][x]) << x << "," << y;
+  }
 }
 
 // The film header of a given dict text, padded as numpy pads it, with `pixels` pixel bytes.
