@@ -62,6 +62,25 @@ TEST(PfmFile, PfmRoundTripsEveryFloatExactly) {
   }
 }
 
+// A header's fields may be apart by any run of whitespace, however far into the file: a grey
+// file (Pf) whose header is padded with spaces and newlines is read as the plain one.
+TEST(PfmFile, HeaderFieldsApartByLongWhitespaceAreRead) {
+  const float values[2] = {0.25f, 3.0f};  // the bottom row first
+  const std::string raster(reinterpret_cast<const char*>(values), sizeof values);
+  const std::string padding(40, ' ');
+  for (const std::string& header :
+       {std::string("Pf\n1 2\n-1.0\n"),
+        "Pf" + padding + "\n1" + padding + "2\n\n" + padding + "-1.0\n",
+        "Pf\n" + padding + "1 2" + padding + "\n" + padding + "-1.0\n"}) {
+    SCOPED_TRACE(header.size());
+    const DrawingLightFrame light = DrawingLightFrame::decode(header + raster, "grey.pfm");
+    ASSERT_EQ(light.width(), 1u);
+    ASSERT_EQ(light.height(), 2u);
+    EXPECT_EQ(light.mean(0, 0), glm::vec3(3.0f));
+    EXPECT_EQ(light.mean(0, 1), glm::vec3(0.25f));
+  }
+}
+
 // netpbm's pamtopfm (both byte orders) is read to sample / maxval, and netpbm's pfmtopam reads
 // our PFM to the same 8-bit samples.
 TEST(PfmFile, PfmFilesAgreeWithNetpbm) {
