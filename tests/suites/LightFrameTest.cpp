@@ -155,6 +155,11 @@ TEST(LightFrame, AccumulatesMeansAndCountsAndReportsPixelsOutside) {
   EXPECT_EQ(light.sum(2, 0).weight, 0.0);
   EXPECT_EQ(light.mean(2, 0), glm::vec3(0));
   EXPECT_EQ(light.preciseMean(2, 0), glm::dvec3(0));
+  // Nor past the bottom edge, where no pixel is kept at all.
+  EXPECT_EQ(light.samples(0, 2), 0u);
+  EXPECT_EQ(light.sum(0, 2).weight, 0.0);
+  EXPECT_EQ(light.mean(0, 2), glm::vec3(0));
+  EXPECT_EQ(light.preciseMean(0, 2), glm::dvec3(0));
   light.clear();
   EXPECT_EQ(light.samples(1, 0), 0u);
 
