@@ -1,7 +1,7 @@
 // The pixel font's reading of PC Screen Font files, on small files made here: each version's
 // table of characters (sequences of combining characters skipped, entries past the last glyph
-// ignored), a file without a table, the replacement glyph, faces in any order, and the files it
-// refuses.
+// ignored, a table cut inside an entry), a file without a table, the replacement glyph, faces in
+// any order, the files it refuses, and malformed UTF-8.
 
 #include <gtest/gtest.h>
 
@@ -143,6 +143,54 @@ TEST(PixelFont, FilesThatAreNotScreenFontsAreRefused) {
     EXPECT_THROW(DrawingPixelFont("test", {{cases[i].data(), cases[i].size()}}), DrawingTextError);
   }
   EXPECT_THROW(DrawingPixelFont("test", {}), DrawingTextError);
+  // The most glyphs a face may have is 65536.
+  const Bytes most = version2(65536, {}), tooMany = version2(65537, {});
+  EXPECT_NO_THROW(DrawingPixelFont("test", {{most.data(), most.size()}}));
+  EXPECT_THROW(DrawingPixelFont("test", {{tooMany.data(), tooMany.size()}}), DrawingTextError);
+}
+
+// A version 1 table cut short inside an entry: the half entry names nothing, even where the
+// bytes given are the start of a larger buffer whose next byte would complete it.
+TEST(PixelFont, ATableCutInsideAnEntryEndsThere) {
+  Bytes buffer = version1({0xFFFF, 'A', 0xFFFF});
+  buffer.push_back('C');  // glyph 2's first entry, cut after its low byte
+  buffer.push_back(0);    // past the file's end
+  const DrawingPixelFont font("test", {{buffer.data(), buffer.size() - 1}});
+  EXPECT_EQ(drawn(font, "A"), pixelOf(1));
+  EXPECT_EQ(drawn(font, "C"), pixelOf(0)) << "not in the font: the replacement";
+}
+
+// UTF-8 as read for drawing: each whole character one glyph; a malformed sequence (overlong, a
+// surrogate, past U+10FFFF, cut short, a stray continuation byte) one replacement a byte.
+TEST(PixelFont, EachMalformedByteIsOneReplacement) {
+  const Bytes file = version2(128, {});
+  const DrawingPixelFont font("test", {{file.data(), file.size()}});
+  const struct {
+    const char* utf8;
+    int glyphs;
+  } cases[] = {
+      {"A", 1},
+      {"\xC2\x80", 1},          // U+0080, the first of two bytes
+      {"\xE0\xA0\x80", 1},      // U+0800, the first of three
+      {"\xF0\x90\x80\x80", 1},  // U+10000, the first of four
+      {"\xC3\xA9", 1},          // U+00E9
+      {"\xED\x9F\xBF", 1},      // U+D7FF, the last before the surrogates
+      {"\xEE\x80\x80", 1},      // U+E000, the first after them
+      {"\xF4\x8F\xBF\xBF", 1},  // U+10FFFF
+      {"\xC0\x80", 2},          // overlong
+      {"\xE0\x80\x80", 3},      // overlong
+      {"\xF0\x80\x80\x80", 4},  // overlong
+      {"\xED\xA0\x80", 3},      // U+D800
+      {"\xED\xBF\xBF", 3},      // U+DFFF
+      {"\xF4\x90\x80\x80", 4},  // past U+10FFFF
+      {"\xE2\x82", 2},          // cut short
+      {"\x80\x41", 2},          // a stray continuation byte, then A
+      {"\xF8\x80", 2},          // no such lead byte
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    EXPECT_EQ(font.measure(c.utf8, 2).width, 8 * c.glyphs);
+  }
 }
 
 }  // namespace
