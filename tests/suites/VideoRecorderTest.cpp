@@ -115,6 +115,49 @@ TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
   }
 }
 
+// An odd edge padded to even keeps the colour of the last real column and row: the padding is a
+// copy of them, which 4:2:0 shares its chroma with, and they are themselves left as they were.
+// Blue frames whose last column is red and whose last row is green, one edge odd or both.
+TEST(VideoRecorder, AnOddEdgeKeepsItsOwnColour) {
+  const struct { size_t width, height; } sizes[] = {{161, 90}, {160, 93}, {161, 93}};
+  for (const auto& c : sizes) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    std::vector<uint32_t> frame(c.width * c.height, 0xFF2040C0);
+    for (size_t y = 0; y < c.height; ++y) frame[y * c.width + c.width - 1] = 0xFFE02020;
+    for (size_t x = 0; x < c.width; ++x) frame[(c.height - 1) * c.width + x] = 0xFF20C040;
+    TempDir dir;
+    const std::string path = (dir / "odd.mp4").string();
+    DrawingVideoRecorder video;
+    ASSERT_TRUE(video.start(path, c.width, c.height)) << video.error();
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(video.add({c.width, c.height, c.width, frame.data()}));
+    ASSERT_TRUE(video.finish()) << video.error();
+    const ChildResult run = runChild(
+        {"ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-vf",
+         "format=rgb24,crop=" + std::to_string(c.width) + ":" + std::to_string(c.height) + ":0:0",
+         "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    ASSERT_EQ(run.out.size(), c.width * c.height * 3);
+    const auto near = [&](size_t x, size_t y, uint32_t wanted) {
+      for (int k = 0; k < 3; ++k) {
+        const int decoded = static_cast<uint8_t>(run.out[(y * c.width + x) * 3 + k]);
+        const int expected = static_cast<int>(wanted >> (16 - 8 * k) & 0xFF);
+        if (std::abs(decoded - expected) > 24) return false;
+      }
+      return true;
+    };
+    // The odd edges, away from the corner where red and green meet (an even edge's last column
+    // or row shares its chroma with the one before it).
+    for (size_t y = 0; c.width % 2 != 0 && y + 8 < c.height; y += 7) {
+      EXPECT_TRUE(near(c.width - 1, y, 0xE02020)) << "last column, row " << y;
+      EXPECT_TRUE(near(c.width - 3, y, 0x2040C0)) << "last column but two, row " << y;
+    }
+    for (size_t x = 0; c.height % 2 != 0 && x + 8 < c.width; x += 7) {
+      EXPECT_TRUE(near(x, c.height - 1, 0x20C040)) << "last row, column " << x;
+      EXPECT_TRUE(near(x, c.height - 3, 0x2040C0)) << "last row but two, column " << x;
+    }
+  }
+}
+
 TEST(VideoRecorder, FailuresSayWhatWentWrong) {
   TempDir dir;
   DrawingVideoRecorder video;
