@@ -176,9 +176,9 @@ TEST(VideoRecorder, FailuresSayWhatWentWrong) {
     size_t width, height;
     int quality;
     bool valid;
-  } limits[] = {{16384, 2, 18, true}, {16385, 2, 18, false}, {2, 16385, 18, false},
-                {0, 2, 18, false},    {2, 2, 0, true},       {2, 2, 51, true},
-                {2, 2, -1, false},    {2, 2, 52, false}};
+  } limits[] = {{16384, 2, 18, true},  {16385, 2, 18, false}, {2, 16384, 18, true},
+                {2, 16385, 18, false}, {0, 2, 18, false},     {2, 2, 0, true},
+                {2, 2, 51, true},      {2, 2, -1, false},     {2, 2, 52, false}};
   for (const auto& c : limits) {
     DrawingVideoRecorder::Options limited;
     limited.quality = c.quality;
