@@ -95,6 +95,8 @@ TEST(Text, BlendsOverWhatIsThereByCoverageTimesTheInksAlpha) {
     } else if (ink >> 24 == 0x80) {
       EXPECT_EQ(full, 0u);
       EXPECT_GT(changed, 100u);
+    } else if (ink >> 24 == 1) {
+      EXPECT_GT(changed, 10u) << "the faintest ink is drawn all the same";
     } else if (ink >> 24 == 0) {
       EXPECT_EQ(changed, 0u);
     }
