@@ -109,8 +109,7 @@ class DrawingObjGeometry {
   const char* position(const char* at) {
     float xyz[3];
     for (float& value : xyz) {
-      if (!nextWord(at)) fail("'v' needs 3 values");
-      value = number();
+      if (!nextNumber(at, value)) fail("'v' needs 3 values");
     }
     model_.positions.emplace_back(xyz[0], xyz[1], xyz[2]);
     float rgb[3];
@@ -134,9 +133,9 @@ class DrawingObjGeometry {
   // stands as (0, 0).
   const char* texturePoint(const char* at) {
     try {
-      if (!nextWord(at)) fail("'vt' needs 1 values");
-      const float u = number();
-      const float v = nextWord(at) ? number() : 0.0f;
+      float u = 0, v = 0;
+      if (!nextNumber(at, u)) fail("'vt' needs 1 values");
+      nextNumber(at, v);
       model_.texturePoints.emplace_back(u, v);
     } catch (const DrawingModelError& error) {
       tolerate(error);
@@ -150,8 +149,7 @@ class DrawingObjGeometry {
     try {
       float xyz[3];
       for (float& value : xyz) {
-        if (!nextWord(at)) fail("'vn' needs 3 values");
-        value = number();
+        if (!nextNumber(at, value)) fail("'vn' needs 3 values");
       }
       model_.normals.emplace_back(xyz[0], xyz[1], xyz[2]);
     } catch (const DrawingModelError& error) {
@@ -235,6 +233,25 @@ class DrawingObjGeometry {
     word_ = at;
     while (at < end_ && classOf(*at) == kWordChar) ++at;
     wordEnd_ = at;
+    return true;
+  }
+  // Moves to the next word and reads it as a number (failing as number() does when it is not
+  // one); false when the line has no more words. A number as exporters write it is read
+  // straight from the text, without finding the word's end first.
+  bool nextNumber(const char*& at, float& value) {
+    while (at < end_ && classOf(*at) == kBlank) ++at;
+    if (at == end_ || classOf(*at) == kLineStop) return false;
+    float read = 0;
+    const char* stop = DrawingObjStatement::shortDecimalFrom(at, end_, read);
+    if (stop != nullptr && (stop == end_ || classOf(*stop) != kWordChar)) {
+      at = stop;
+      value = read;
+      return true;
+    }
+    word_ = at;
+    while (at < end_ && classOf(*at) == kWordChar) ++at;
+    wordEnd_ = at;
+    value = number();
     return true;
   }
   const char* skipWords(const char* at) {

@@ -52,12 +52,13 @@ class DrawingObjStatement {
   std::string where() const { return file_ + ":" + std::to_string(number_); }
   size_t line() const { return number_; }
 
- private:
+ public:
   // The common case, as exporters write numbers ("-0.707107", "12.5"): a sign, at most 7 digits
-  // around a point. Both the digits as an integer and the power of ten are then exact floats, so
-  // one division gives the correctly rounded value, as from_chars would. False, with nothing
-  // decided, for anything else.
-  static bool shortDecimal(const char* at, const char* end, float& value) {
+  // around a point, read from the start of [at, end): where it stops (the first character that
+  // is not part of it), and `value`; nullptr, with nothing decided, when the text does not start
+  // so. Both the digits as an integer and the power of ten are exact floats, so one division
+  // gives the correctly rounded value, as from_chars would.
+  static const char* shortDecimalFrom(const char* at, const char* end, float& value) {
     const bool negative = at < end && *at == '-';
     if (negative) ++at;
     uint32_t whole = 0, fraction = 0;
@@ -70,13 +71,22 @@ class DrawingObjStatement {
       at += fractionDigits;
     }
     const int digits = wholeDigits + fractionDigits;
-    if (at != end || digits == 0 || digits > 7) return false;
+    if (digits == 0 || digits > 7) return nullptr;
     // Up to 10^8, for every count digitRun can give.
     static constexpr uint32_t kPowers[] = {1,      10,      100,      1000,     10000,
                                            100000, 1000000, 10000000, 100000000};
     const float magnitude = static_cast<float>(whole * kPowers[fractionDigits] + fraction) /
                             static_cast<float>(kPowers[fractionDigits]);
     value = negative ? -magnitude : magnitude;
+    return at;
+  }
+
+ private:
+  // The common case when it is the whole word from `at` to `end`.
+  static bool shortDecimal(const char* at, const char* end, float& value) {
+    float read = 0;
+    if (shortDecimalFrom(at, end, read) != end) return false;
+    value = read;
     return true;
   }
 
