@@ -24,8 +24,10 @@
 #include "DrawingFrame.h"
 #include "DrawingModel.h"
 #include "DrawingModelError.h"
+#include "ModelTriangle.h"
 #include "TempDir.h"
 #include "TestFiles.h"
+#include "TexturePoint.h"
 
 namespace {
 
@@ -242,6 +244,67 @@ TEST_F(ModelLoading, MaterialsFromSeveralFilesAndTheirDefaults) {
     EXPECT_EQ(colour.green, expected[i].green);
     EXPECT_EQ(colour.blue, expected[i].blue);
     EXPECT_EQ(model.textureOf[i], expected[i].texture);
+  }
+}
+
+// A model of many more triangles than a few: every triangle, the last as the first, has its own
+// corners' positions and texture points ((0, 0) where a corner has none), and its material's
+// colour, name and texture, or without a material its corners' mean colour, unnamed.
+TEST_F(ModelLoading, EveryTriangleOfALargeModelHasItsOwnCornersAndMaterial) {
+  constexpr int kRun = 6000;  // triangles in each of three runs: no material, red wall, crate
+  constexpr int kVertices = kRun + 2;
+  // Vertex i's colour channels are 0 or 1, so that a mean of three is k × 85 exactly.
+  const auto channels = [](int i) { return std::array<int, 3>{i % 2, i / 2 % 2, i % 3 == 0}; };
+  std::string text = "mtllib scene.mtl\nvt 0.25 0.5\nvt 0.75 1\n";
+  for (int i = 0; i < kVertices; ++i) {
+    const std::array<int, 3> c = channels(i);
+    text += "v " + std::to_string(i) + " " + std::to_string(i % 7) + " " + std::to_string(-i) +
+            " " + std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]) +
+            "\n";
+  }
+  const char* const runs[] = {"", "usemtl red wall\n", "usemtl crate\n"};
+  for (const char* run : runs) {
+    text += run;
+    for (int k = 0; k < kRun; ++k) {
+      text += "f " + std::to_string(k + 1) + "/1 " + std::to_string(k + 2) + "/2 " +
+              std::to_string(k + 3) + "\n";
+    }
+  }
+  const DrawingModel model = load(text);
+  ASSERT_EQ(model.triangles.size(), size_t{3 * kRun});
+  ASSERT_EQ(model.textureOf.size(), size_t{3 * kRun});
+  const TexturePoint corners[] = {TexturePoint(0.25f, 0.5f), TexturePoint(0.75f, 1),
+                                  TexturePoint(0, 0)};
+  for (size_t t = 0; t < model.triangles.size(); ++t) {
+    SCOPED_TRACE("triangle " + std::to_string(t));
+    const ModelTriangle& triangle = model.triangles[t];
+    const int run = static_cast<int>(t) / kRun, first = static_cast<int>(t) % kRun;
+    std::array<int32_t, 3> rgb{204, 26, 13};
+    if (run == 2) rgb = {255, 255, 255};
+    if (run == 0) {
+      rgb = {0, 0, 0};
+      for (int i = first; i < first + 3; ++i) {
+        for (size_t c = 0; c < 3; ++c) rgb[c] += 85 * channels(i)[c];
+      }
+    }
+    bool same = triangle.colour.name == (run == 0   ? ""
+                                         : run == 1 ? "red wall"
+                                                    : "crate") &&
+                rgbOf(triangle.colour) == rgb &&
+                model.textureOf[t] == (run == 2 ? crate() : std::string());
+    for (int i = 0; i < 3; ++i) {
+      const int vertex = first + i;
+      same = same &&
+             triangle.vertices[static_cast<size_t>(i)] == glm::vec3(static_cast<float>(vertex),
+                                                                    static_cast<float>(vertex % 7),
+                                                                    static_cast<float>(-vertex)) &&
+             triangle.texturePoints[static_cast<size_t>(i)].x == corners[i].x &&
+             triangle.texturePoints[static_cast<size_t>(i)].y == corners[i].y;
+    }
+    if (!same) {
+      ADD_FAILURE() << triangle << triangle.colour << " " << model.textureOf[t];
+      break;
+    }
   }
 }
 
