@@ -214,6 +214,61 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
   }
 }
 
+// A vertex's, texture point's or normal's number ends where its word ends: at a blank, a newline,
+// a comment or the end of the file; the numbers exporters write and every other form read alike,
+// and a word that only starts like a number is named whole.
+TEST_F(ModelLoading, ANumbersWordEndsWhereTheLineSaysSo) {
+  const auto noFiles = [](const std::string&) -> std::optional<std::string> { return {}; };
+  struct Read {
+    const char* text;
+    glm::vec3 value;  // the position, the normal, or the texture point's two and 0
+  };
+  const std::vector<Read> reads = {
+      {"v 0.5 -1.25 3\n", glm::vec3(0.5f, -1.25f, 3)},
+      {"v 0.5\t-1.25\v3\r\n", glm::vec3(0.5f, -1.25f, 3)},
+      {"v 1 2 3# a comment\n", glm::vec3(1, 2, 3)},
+      {"v 1 2 3", glm::vec3(1, 2, 3)},
+      {"v 12345678 1e2 +2\n", glm::vec3(12345678, 100, 2)},
+      {"vn -0.000001 .5 -.5 \n", glm::vec3(-0.000001f, 0.5f, -0.5f)},
+      {"vt 0.25#\n", glm::vec3(0.25f, 0, 0)},
+      {"vt 1.5 0.0000001", glm::vec3(1.5f, 0.0000001f, 0)},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.text);
+    const DrawingModel model = DrawingModel::loadText(r.text, "numbers.obj", noFiles);
+    EXPECT_TRUE(model.warnings.empty());
+    glm::vec3 read(-7);
+    if (!model.positions.empty()) read = model.positions[0];
+    if (!model.normals.empty()) read = model.normals[0];
+    if (!model.texturePoints.empty()) {
+      read = glm::vec3(model.texturePoints[0].x, model.texturePoints[0].y, 0);
+    }
+    EXPECT_EQ(read, r.value);
+  }
+  struct Refused {
+    const char* text;
+    const char* message;
+  };
+  const std::vector<Refused> refusals = {
+      {"v 1 2 3x\n", "numbers.obj:1: '3x' is not a number"},
+      {"v 1.5/2 0 0\n", "numbers.obj:1: '1.5/2' is not a number"},
+      {"v 1 2 -", "numbers.obj:1: '-' is not a number"},
+      {"vn 0 0 1.\n\nvn 0 1..5 0\n", "numbers.obj:3: '1..5' is not a number"},
+      {"vt 0.5 1,5\n", "numbers.obj:1: '1,5' is not a number"},
+  };
+  DrawingModel::Options strict;
+  strict.strict = true;
+  for (const Refused& r : refusals) {
+    SCOPED_TRACE(r.text);
+    try {
+      DrawingModel::loadText(r.text, "numbers.obj", noFiles, strict);
+      ADD_FAILURE() << "read a word that is no number";
+    } catch (const DrawingModelError& error) {
+      EXPECT_EQ(std::string(error.what()), r.message);
+    }
+  }
+}
+
 // What a material gives a triangle when the MTL leaves something out, and materials spread over
 // several MTL files named on one line.
 TEST_F(ModelLoading, MaterialsFromSeveralFilesAndTheirDefaults) {
