@@ -35,7 +35,6 @@ void DrawingModelTriangles::build(DrawingModelContents& model) {
   // shades[0] is for triangles without a material: white, unnamed, untextured.
   const std::string none;
   std::vector<Shade> shades{{255, 255, 255, &none, &none}};
-  shades.reserve(model.materials.size() + 1);
   for (const DrawingModelContents::Material& material : model.materials) {
     shades.push_back({channel(material.diffuse.x), channel(material.diffuse.y),
                       channel(material.diffuse.z), &material.name, &material.texture});
