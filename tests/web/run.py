@@ -168,6 +168,21 @@ class Checks:
         assert not stray, f'the field\'s key reached the program: {stray}'
         return 'mouse in frame pixels through scale 3, keys by place and name, text, wheel, field'
 
+    def canvas_without_tabindex(self, page, downloads):
+        # A page of one's own whose canvas has no tabindex (the library's page gives it one):
+        # the picture still takes the keyboard when clicked.
+        page.send('Page.addScriptToEvaluateOnNewDocument', {'source': (
+            'const watch = new MutationObserver(() => { const c = document.getElementById('
+            '"canvas"); if (c) { c.removeAttribute("tabindex"); watch.disconnect(); } });'
+            ' watch.observe(document, {childList: true, subtree: true});')})
+        self.probe(page)
+        left, top, _, _ = page.canvas_box()
+        mark = len(page.lines)
+        page.click(left + 5, top + 5)
+        page.key('w', 'KeyW', 87, 'w')
+        page.wait_for_line(r'^key W place-w-pressed 1$', start=mark)
+        return 'a click gives the picture the keyboard'
+
     def key_arrives(self, page, downloads):
         self.probe(page)
         mark = len(page.lines)
@@ -513,6 +528,7 @@ def main():
         checks.run('frame-exact-frame-loop', checks.frame_exact, 2, '--frame-loop')
         checks.run('input-arrives', checks.input_arrives)
         checks.run('events-in-order', checks.events_in_order)
+        checks.run('canvas-without-tabindex', checks.canvas_without_tabindex)
         checks.run('text-without-a-font-file', checks.text_without_a_font_file)
         checks.run('phone-viewport', checks.phone_viewport)
         checks.run('hidpi-blocks', checks.hidpi_blocks)
