@@ -234,6 +234,18 @@ TEST_F(InputState, TextArrivesAsTyped) {
   EXPECT_EQ(input->text(), "");
 }
 
+// A program that had stopped SDL's text input (after a text field of its own, say) gets typing
+// as text again from the input state it then makes.
+TEST_F(InputState, TextArrivesWhereTheProgramHadStoppedTextInput) {
+  delete input;
+  SDL_StopTextInput();
+  input = new DrawingInputState(*window);
+  input->reportQuit(true);
+  send({"xdotool", "type", "--delay", "20", "ok"});
+  updateWhenQueued(keyUp(SDLK_k));
+  EXPECT_EQ(input->text(), "ok");
+}
+
 TEST_F(InputState, WheelStepsAndButtonsInOneFrame) {
   // Three steps away from the user, two to the right; a left click and a right press.
   send({"xdotool", "mousemove", "--window", windowId, "30", "30"});
@@ -460,6 +472,43 @@ TEST_F(InputState, ButtonsPastTheLastKnownAreLeftAlone) {
     EXPECT_FALSE(input->buttonPressed(button) || input->buttonReleased(button)) << button;
   }
   EXPECT_TRUE(input->mousePath().empty());
+}
+
+// Keys SDL has no place for (the unknown scancode) or numbers past the places it knows: each is
+// pressed, held and released by its key code; the unknown place is a place like any other, and
+// the numbers past the last are left alone.
+TEST_F(InputState, KeysWithoutAKnownPlaceCountByTheirCode) {
+  const Uint32 id = SDL_GetWindowID(window->window);
+  const struct {
+    int scancode;
+    SDL_Keycode key;
+    bool byPlace;
+  } cases[] = {{SDL_SCANCODE_UNKNOWN, SDLK_F13, true},
+               {SDL_NUM_SCANCODES, SDLK_F14, false},
+               {SDL_NUM_SCANCODES + 100, SDLK_F15, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scancode);
+    const auto code = static_cast<SDL_Scancode>(c.scancode);
+    SDL_Event event{};
+    event.key.type = SDL_KEYDOWN;
+    event.key.windowID = id;
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.sym = c.key;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    ASSERT_NO_THROW(input->update());
+    EXPECT_TRUE(input->keyPressed(c.key) && input->keyHeld(c.key));
+    EXPECT_EQ(input->scancodePressed(code), c.byPlace);
+    EXPECT_EQ(input->scancodeHeld(code), c.byPlace);
+    event.key.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+    ASSERT_NO_THROW(input->update());
+    EXPECT_TRUE(input->keyReleased(c.key));
+    EXPECT_FALSE(input->keyHeld(c.key));
+    EXPECT_EQ(input->scancodeReleased(code), c.byPlace);
+    EXPECT_FALSE(input->scancodeHeld(code));
+  }
 }
 
 // Where a button came up, before it ever has: where the mouse was when the state was made (as
