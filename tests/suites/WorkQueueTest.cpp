@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <future>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -34,32 +36,48 @@ TEST(WorkQueue, JobsRunInTheirOrderAndFinishWaitsForAll) {
   }
 }
 
-// While the worker is busy with one job and three wait, the next add waits for room: it cannot
-// have returned before the busy job ends.
+// While the worker is busy with one job, three more are taken at once and a fifth waits for room:
+// it cannot return before the busy job ends. The busy job holds the worker until the fifth add
+// returns, or for half a second when (as it should) it does not.
 TEST(WorkQueue, AtMostThreeJobsWait) {
   static_assert(DrawingWorkQueue::kMostWaiting == 3);
+  std::mutex mutex;  // before the queue, so that its worker has ended before these go
+  std::condition_variable changed;
+  bool firstTaken = false, fifthAdded = false, fifthAddedDuringFirst = true;
+  int added = 0, addedDuringFirst = -1;
   DrawingWorkQueue queue;
   queue.start();
-  std::promise<void> gate;
-  std::shared_future<void> open = gate.get_future().share();
-  std::atomic<bool> fifthAdded{false}, fifthAddedDuringFirst{true};
   ASSERT_TRUE(queue.add([&] {
-    open.wait();
-    fifthAddedDuringFirst = fifthAdded.load();
+    std::unique_lock<std::mutex> lock(mutex);
+    firstTaken = true;
+    changed.notify_all();
+    // Three adds find room at once (a bound only so that a queue with less room fails, not hangs).
+    changed.wait_for(lock, std::chrono::seconds(10), [&] { return added == 3; });
+    changed.wait_for(lock, std::chrono::milliseconds(500), [&] { return fifthAdded; });
+    addedDuringFirst = added;
+    fifthAddedDuringFirst = fifthAdded;
     return true;
   }));
-  // The worker takes the first (and holds it); three more fill the queue.
-
-  ASSERT_TRUE(queue.add([&] { return true; }));
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(queue.add([] { return true; }));
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return firstTaken; });  // the worker holds it; the queue is empty
+  }
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(queue.add([] { return true; }));
+    const std::lock_guard<std::mutex> lock(mutex);
+    ++added;
+    changed.notify_all();
+  }
   std::thread fifth([&] {
     EXPECT_TRUE(queue.add([] { return true; }));
+    const std::lock_guard<std::mutex> lock(mutex);
     fifthAdded = true;
+    changed.notify_all();
   });
-  gate.set_value();
   fifth.join();
   EXPECT_TRUE(queue.finish());
-  EXPECT_FALSE(fifthAddedDuringFirst.load());
+  EXPECT_EQ(addedDuringFirst, 3);
+  EXPECT_FALSE(fifthAddedDuringFirst);
 }
 
 TEST(WorkQueue, AFailingOrThrowingJobOrAStopEndsTheQueue) {
