@@ -84,6 +84,7 @@ TEST_F(Imagediff, EndsWithZeroOneOrTwo) {
        "2 of 64 pixels differ (largest channel difference 223, first at 1,2)\n",
        "imagediff: could not write " + (dir / "no such folder" / "diff.png").string()},
       {{a}, 2, "", "usage: imagediff"},
+      {{a, b, a}, 2, "", "usage: imagediff"},
       {{a, b, "--tolerance", "-1"}, 2, "", "usage: imagediff"},
       // An option without its value.
       {{a, b, "--tolerance"}, 2, "", "usage: imagediff"},
