@@ -40,8 +40,7 @@ unsigned long long countArgument(const char* text) {
 
 int main(int argc, char* argv[]) {
   const std::vector<std::string> args = drawingCommandArguments(argc, argv);
-  std::string files[2];
-  int fileCount = 0;
+  std::vector<std::string> files;
   unsigned long long tolerance = 0, maxDiffering = 0;
   std::string diffPath;
   for (size_t i = 1; i < args.size(); ++i) {
@@ -52,13 +51,13 @@ int main(int argc, char* argv[]) {
       maxDiffering = countArgument(args[++i].c_str());
     } else if (arg == "--diff" && i + 1 < args.size()) {
       diffPath = args[++i];
-    } else if (arg.rfind("--", 0) != 0 && fileCount < 2) {
-      files[fileCount++] = arg;
+    } else if (arg.rfind("--", 0) != 0) {
+      files.push_back(arg);
     } else {
       usage();
     }
   }
-  if (fileCount != 2) usage();
+  if (files.size() != 2) usage();
 
   try {
     const DrawingFrame expected = DrawingFrame::read(files[0]);
