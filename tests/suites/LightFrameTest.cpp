@@ -387,6 +387,14 @@ TEST(LightFrame, SavesByExtension) {
     ASSERT_TRUE(DrawingError::lastFailure().has_value()) << name;
     EXPECT_EQ(DrawingError::lastFailure()->file(), missing + "/" + name);
   }
+  // And where the device is full: the writes or the close fail, and the save says so.
+  if (std::filesystem::exists("/dev/full")) {
+    for (const auto& [name, save] : saves) {
+      if (std::string(name).rfind("save", 0) == 0) {
+        EXPECT_FALSE(save(light, "/dev/full")) << name;
+      }
+    }
+  }
 
   // An 8-bit frame saved as PFM holds its pixels' linear light.
   DrawingFrame frame(2, 1);
