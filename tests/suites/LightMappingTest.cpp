@@ -368,7 +368,9 @@ TEST(LightMapping, DisplayCurvesEncodeAsTheirFormulas) {
             display == Display::gamma ? std::pow(v, 1 / static_cast<double>(gamma)) : v;
         const double scaled = shown * 255 + 0.5;
         const int expected = display == Display::srgb ? srgbByte(v) : static_cast<int>(scaled);
-        EXPECT_EQ(static_cast<int>(picture.pixelBuffer[x] & 0xFF), expected) << values[x];
+        // Grey light: the same code in each channel, and opaque.
+        EXPECT_EQ(picture.pixelBuffer[x], 0xFF000000u | static_cast<uint32_t>(expected) * 0x010101u)
+            << values[x];
       }
     }
   }

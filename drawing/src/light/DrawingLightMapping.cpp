@@ -15,7 +15,11 @@
 #include <string>
 #include <vector>
 
-#ifdef __SSE2__
+// The default mapping's loop takes four lanes at a time by SSE2 where the machine has it, else one
+// channel at a time (the browser's build); the tests build the second here too, with
+// DRAWING_LIGHT_ONE_LANE, to run it on this machine.
+#if defined(__SSE2__) && !defined(DRAWING_LIGHT_ONE_LANE)
+#define DRAWING_LIGHT_SSE2 1
 #include <emmintrin.h>
 #endif
 
@@ -91,7 +95,7 @@ inline float filmicCurve(float v) {
 // Values past this are 1 on every curve (and keep the curves' arithmetic finite).
 constexpr float kLargest = 1e18f;
 
-#ifdef __SSE2__
+#ifdef DRAWING_LIGHT_SSE2
 // One pixel's four lanes (red, green, blue sums and the count) at a time: the mean times the
 // exposure, negative values and NaN to 0 (max returns its second operand for NaN), the curve,
 // then the three codes from the table.
