@@ -95,7 +95,7 @@ TEST(EventRouter, EachOfTwoWindowsShowsItsOwnFrameAndSeesItsOwnInput) {
   EXPECT_TRUE(shows(windows, normalsId, 96, 72, 0x1060E0));
   std::vector<DrawingInputState*> both = {&pictureInput, &normalsInput};
 
-  // Keys go to the window with the focus, and to its state only.
+  // Keys and their text go to the window with the focus, and to its state only.
   const struct {
     const std::string& id;
     const char* key;
@@ -112,6 +112,8 @@ TEST(EventRouter, EachOfTwoWindowsShowsItsOwnFrameAndSeesItsOwnInput) {
         both);
     EXPECT_TRUE(t.owner.keyPressed(t.code)) << t.key;
     EXPECT_FALSE(t.other.keyPressed(t.code)) << t.key;
+    EXPECT_EQ(t.owner.text(), t.key);
+    EXPECT_EQ(t.other.text(), "") << t.key;
   }
 
   // The mouse over the scaled window: its state has the path, in its own frame's pixels.
