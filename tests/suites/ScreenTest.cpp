@@ -95,7 +95,7 @@ TEST(FullHdScreen, WindowShowsAFullHdFrameExactly) {
 // path SDL took. The virtual X server's OpenGL is Mesa's software rasteriser, so the window asks
 // for the native framebuffer; SDL's own variable, or the program's own hint, decides instead
 // when given. The scaled window chooses the same way, and so does SDL's offscreen driver (whose
-// OpenGL is Mesa's software EGL).
+// OpenGL is Mesa's software EGL). Asking OpenGL leaves the thread's current context as it was.
 TEST(Screen, PresentsThroughTheNativeFramebufferWhenOpenGLIsSoftware) {
   struct Case {
     std::vector<std::string> arguments;
@@ -111,6 +111,8 @@ TEST(Screen, PresentsThroughTheNativeFramebufferWhenOpenGLIsSoftware) {
       {{}, "0", "hint 0, native"},
       {{"--hint", "1"}, nullptr, "hint 1, texture"},
       {{"--hint", "opengl"}, nullptr, "hint opengl, texture"},
+      {{"--context"}, nullptr, "hint 0, native\ncontext as before"},
+      {{"--own-context"}, nullptr, "hint 0, native\ncontext as before"},
       {{}, nullptr, "hint 0, native", "offscreen"},
       {{}, "1", "hint 1, texture", "offscreen"},
   };
