@@ -337,6 +337,8 @@ TEST(LightFilm, DamagedAndForeignFilmsFailNamingTheReason) {
       {filmWith(good, 216, 4), Code::unsupported, ".npy format 4.0 is not read"},
       {filmWith(good, 216).substr(0, 9), Code::malformed,
        "a .npy header that ends before its length"},
+      {filmWith(good, 216).substr(0, 10), Code::malformed,  // the length, then nothing
+       "a .npy header longer than the file (182 bytes)"},
       {filmWith(good, 0).substr(0, 60), Code::malformed,
        "a .npy header longer than the file (182 bytes)"},
       {filmWith(good, 215), Code::malformed,
@@ -347,6 +349,9 @@ TEST(LightFilm, DamagedAndForeignFilmsFailNamingTheReason) {
        "the image is too large (65536 x 65536 pixels; at most 2147483647 pixels)"},
       {filmWith(dictOf(kFields, "False", "(99999999999999999999999, 1)"), 0), Code::tooLarge,
        "the image is too large"},
+      // Read exactly up to the largest 64-bit number (one below it here), and said as it is.
+      {filmWith(dictOf(kFields, "False", "(18446744073709551614, 1)"), 0), Code::tooLarge,
+       "the image is too large (1 x 18446744073709551614 pixels"},
       {filmWith(dictOf("'<f8'", "False", "(2, 3)"), 48), Code::unsupported,
        "a .npy file that is no film (its records are others; a film's are records of red, green, "
        "blue, weight ('<f8') and samples ('<u4'), in C order, of 2 dimensions)"},

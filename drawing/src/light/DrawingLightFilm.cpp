@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <utility>
@@ -20,7 +21,7 @@ using Sum = DrawingLightFrame::Sum;
 constexpr char kMagic[] = "\x93NUMPY";
 constexpr size_t kMagicBytes = 6;
 // The records' fields, as numpy.save writes a structured array's descr.
-constexpr const char* kFields[5][2] = {
+constexpr const char* kFields[][2] = {
     {"red", "<f8"}, {"green", "<f8"}, {"blue", "<f8"}, {"weight", "<f8"}, {"samples", "<u4"}};
 constexpr const char* kFieldsText =
     "[('red', '<f8'), ('green', '<f8'), ('blue', '<f8'), ('weight', '<f8'), ('samples', '<u4')]";
@@ -158,8 +159,8 @@ class HeaderParser {
 }
 
 bool isFilmFields(const Value& descr) {
-  if (descr.kind != Value::Kind::list || descr.items.size() != 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
+  if (descr.kind != Value::Kind::list || descr.items.size() != std::size(kFields)) return false;
+  for (size_t i = 0; i < std::size(kFields); ++i) {
     const Value& field = descr.items[i];
     if (field.kind != Value::Kind::tuple || field.items.size() != 2 ||
         field.items[0].kind != Value::Kind::text || field.items[1].kind != Value::Kind::text ||
