@@ -17,16 +17,18 @@ import time
 
 
 class Server:
-    """Serves `root` on 127.0.0.1 at a free port, with the cross-origin isolation headers."""
+    """Serves `root` on 127.0.0.1 at a free port, with the cross-origin isolation headers
+    (unless `isolated` is false)."""
 
-    def __init__(self, root, port=0, quiet=True):
+    def __init__(self, root, port=0, quiet=True, isolated=True):
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                               '.wasm': 'application/wasm', '.js': 'text/javascript'}
 
             def end_headers(self):
-                self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
-                self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
+                if isolated:
+                    self.send_header('Cross-Origin-Opener-Policy', 'same-origin')
+                    self.send_header('Cross-Origin-Embedder-Policy', 'require-corp')
                 self.send_header('Cache-Control', 'no-store')
                 super().end_headers()
 

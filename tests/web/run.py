@@ -122,6 +122,18 @@ class Checks:
         self.expect_blocks(page, scale)
         return f'{WIDTH} x {HEIGHT} at scale {scale}, canvas and screen exact'
 
+    def without_isolation(self, page, downloads, check, *arguments):
+        # A build without threads needs no cross-origin isolation: served without its two
+        # headers, the page is as it is with them.
+        isolated, self.server = self.server, Server(self.web, isolated=False)
+        try:
+            note = check(page, downloads, *arguments)
+            assert page.evaluate('self.crossOriginIsolated') is False, 'the page was isolated'
+            return note + ', served without cross-origin isolation'
+        finally:
+            self.server.close()
+            self.server = isolated
+
     # --- input, as a user gives it ---
 
     def input_arrives(self, page, downloads):
@@ -526,6 +538,9 @@ def main():
         checks.run('frame-exact-scale-1', checks.frame_exact, 1)
         checks.run('frame-exact-scale-3', checks.frame_exact, 3)
         checks.run('frame-exact-frame-loop', checks.frame_exact, 2, '--frame-loop')
+        if not os.path.exists(os.path.join(options.web, 'tests/web/web_probe.worker.js')):
+            checks.run('frame-exact-without-isolation', checks.without_isolation,
+                       checks.frame_exact, 3)  # a build without threads
         checks.run('input-arrives', checks.input_arrives)
         checks.run('events-in-order', checks.events_in_order)
         checks.run('canvas-without-tabindex', checks.canvas_without_tabindex)
