@@ -505,6 +505,10 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {"P5\n2 1\n1000\n\x01\x02\x03", "ends before the raster"},
       {"P2\n2 1\n15\n3", "ends before the raster"},
       {"P6\n100000 100000\n255\n\x01\x02\x03", "too large"},
+      // A side of the most pixels a frame may hold is no side too large: the raster is missing.
+      {"P6\n2147483647 1\n255\n", "ends before the raster"},
+      {"P6\n1 2147483647\n255\n", "ends before the raster"},
+      {"P6\n2147483648 1\n255\n", "too large"},
       {"P6\n3000000000 1\n255\n", "too large"},
       {"P6\n99999999999999999999 1\n255\n", "too large"},
       {"P6\n2 2\n255\n\x01\x02\x03", "ends before the raster"},

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,25 @@ TEST(PixelView, TextAndLightWrittenIntoAPartLeaveTheRestAsItWas) {
       if (x >= 10 && x < 50 && y >= 5 && y < 35) continue;
       ASSERT_EQ(frame.getPixelColour(x, y), before.getPixelColour(x, y)) << x << "," << y;
     }
+  }
+}
+
+// Rows may be as far apart as a 32-bit row pitch in bytes can say (INT_MAX / 4 pixels): a view of
+// one row that far from the next is saved by every writer, and one a pixel further is refused.
+TEST(PixelView, RowsAsFarApartAsAPitchCanSayAreSavedAndNoFurther) {
+  TempDir dir;
+  const uint32_t pixel = 0xFF336699;
+  const size_t farthest = static_cast<size_t>(INT_MAX) / 4;
+  for (const std::string format : {"ppm", "png", "bmp", "jpg", "pfm"}) {
+    SCOPED_TRACE(format);
+    const std::string file = dir / ("far." + format);
+    EXPECT_TRUE(DrawingImageFile::save(DrawingPixelReadView(1, 1, farthest, &pixel), file));
+    if (format == "ppm" || format == "png" || format == "bmp") {
+      EXPECT_EQ(DrawingFrame::read(file).pixelBuffer, std::vector<uint32_t>{pixel});
+    }
+    const std::string tooFar = dir / ("too-far." + format);
+    EXPECT_FALSE(DrawingImageFile::save(DrawingPixelReadView(1, 1, farthest + 1, &pixel), tooFar));
+    EXPECT_FALSE(std::filesystem::exists(tooFar));
   }
 }
 
