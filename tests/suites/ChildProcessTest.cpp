@@ -1,12 +1,14 @@
 // Starting a program with a pipe to its standard input, on POSIX systems: what it reads is what
 // was written, its end is its own exit status, a signal caught while its end is awaited loses
-// nothing, and a process never started or already finished takes no writes.
+// nothing, and a process never started or already finished takes no writes and waits for no one.
 
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -42,7 +44,19 @@ TEST(ChildProcess, TheProgramReadsWhatWasWrittenAndEndsWithItsOwnStatus) {
   std::ifstream file(out, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), written);
   EXPECT_FALSE(child.write("x", 1)) << "finished";
-  EXPECT_FALSE(child.finish().waited) << "finished already: nothing more to wait for";
+
+  // Finished already: nothing more to wait for, not even another child of this process that has
+  // ended and is there to be waited for (here one of its own process group, which has exited).
+  const pid_t other = fork();
+  ASSERT_GE(other, 0);
+  if (other == 0) _exit(7);
+  siginfo_t info{};
+  ASSERT_EQ(waitid(P_PID, static_cast<id_t>(other), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(child.finish().waited);
+  EXPECT_FALSE(idle.finish().waited);
+  int status = 0;
+  EXPECT_EQ(waitpid(other, &status, 0), other) << "left to its own parent";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
 }
 
 // A signal whose handler does not restart system calls, raised by the program itself once it has
