@@ -1,6 +1,7 @@
-// Records N frames into a GIF or video file and ends through the window's quit path (exit()),
-// with the recorder still open: the file must still be whole.
-//   recording_probe gif|video PATH N
+// Records N frames into a GIF or video file (or both at once, PATH.gif and PATH.mp4) and ends
+// through the window's quit path (exit()), with the recorders still open: each file must still be
+// whole.
+//   recording_probe gif|video|both PATH N
 
 #include <cstdlib>
 #include <iostream>
@@ -12,7 +13,7 @@
 
 int main(int argc, char* argv[]) {
   if (argc != 4) {
-    std::cerr << "usage: recording_probe gif|video PATH N\n";
+    std::cerr << "usage: recording_probe gif|video|both PATH N\n";
     return 2;
   }
   const std::string kind = argv[1], path = argv[2];
@@ -20,9 +21,10 @@ int main(int argc, char* argv[]) {
   DrawingWindow window(64, 48, false);
   DrawingGifRecorder gif;
   DrawingVideoRecorder video;
-  const bool started = kind == "gif" ? gif.start(path, window.width, window.height)
-                                     : video.start(path, window.width, window.height);
-  if (!started) {
+  const bool both = kind == "both", toGif = both || kind == "gif", toVideo = both || !toGif;
+  const std::string gifPath = both ? path + ".gif" : path, videoPath = both ? path + ".mp4" : path;
+  if ((toGif && !gif.start(gifPath, window.width, window.height)) ||
+      (toVideo && !video.start(videoPath, window.width, window.height))) {
     std::cerr << gif.error() << video.error() << "\n";
     return 1;
   }
@@ -35,7 +37,7 @@ int main(int argc, char* argv[]) {
       }
     }
     const DrawingPixelReadView view = window;
-    if (!(kind == "gif" ? gif.add(view, frame * 0.03) : video.add(view))) {
+    if ((toGif && !gif.add(view, frame * 0.03)) || (toVideo && !video.add(view))) {
       std::cerr << gif.error() << video.error() << "\n";
       return 1;
     }

@@ -284,6 +284,13 @@ TEST(VideoRecorder, ExitWhileRecordingLeavesAWholeFile) {
   EXPECT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.out, "recorded 30\nExiting\n");
   EXPECT_EQ(probe(path), "h264|64|48|yuv420p|30\nmov,mp4,m4a,3gp,3g2,mj2\n");
+  // A GIF and a video recorded at once: each is finished at the exit, neither in the other's place.
+  const std::string both = (dir / "both").string();
+  const ChildResult two = runChild({RECORDING_PROBE_PATH, "both", both, "30"}, offscreen);
+  EXPECT_EQ(two.exitStatus, 0) << two.err;
+  EXPECT_EQ(two.out, "recorded 30\nExiting\n");
+  EXPECT_EQ(probe(both + ".mp4"), "h264|64|48|yuv420p|30\nmov,mp4,m4a,3gp,3g2,mj2\n");
+  EXPECT_EQ(probe(both + ".gif"), "gif|64|48|bgra|30\ngif\n");
 }
 
 }  // namespace
