@@ -106,15 +106,19 @@ TEST(MpiRender, OneRanksTilesAreOneThreadsSumsAndLandedTilesAreLeftAlone) {
         for (const Tile& tile : now) told.insert(tile.x + tile.y * size_t(width));
       },
       landed, 0);
-  size_t differing = 0;
-  for (size_t y = 0; y < size_t(height); ++y) {
-    for (size_t x = 0; x < size_t(width); ++x) {
-      const DrawingLightFrame::Sum a = alone.sum(x, y), b = shared.sum(x, y);
-      differing += a.red != b.red || a.green != b.green || a.blue != b.blue ||
-                   a.weight != b.weight || alone.samples(x, y) != shared.samples(x, y);
+  // The pixels whose sums or counts are not one thread's, bit for bit.
+  const auto differingFromAlone = [&](const DrawingLightFrame& light) {
+    size_t differing = 0;
+    for (size_t y = 0; y < size_t(height); ++y) {
+      for (size_t x = 0; x < size_t(width); ++x) {
+        const DrawingLightFrame::Sum a = alone.sum(x, y), b = light.sum(x, y);
+        differing += a.red != b.red || a.green != b.green || a.blue != b.blue ||
+                     a.weight != b.weight || alone.samples(x, y) != light.samples(x, y);
+      }
     }
-  }
-  EXPECT_EQ(differing, 0u);
+    return differing;
+  };
+  EXPECT_EQ(differingFromAlone(shared), 0u);
   // Each tile not landed before: its passes once each, in order; told of once.
   ASSERT_EQ(traced.size(), (tiles.size() - 2) * 5);
   for (size_t index = 0; index < tiles.size(); ++index) {
@@ -132,15 +136,12 @@ TEST(MpiRender, OneRanksTilesAreOneThreadsSumsAndLandedTilesAreLeftAlone) {
   // By passes, one rank: its passes over every tile, the sums its own, added to what was there.
   DrawingLightFrame passes(width, height);
   render.renderPasses(passes, tiles, 3, 5, 3, traceInto);
-  differing = 0;
-  for (size_t y = 0; y < size_t(height); ++y) {
-    for (size_t x = 0; x < size_t(width); ++x) {
-      const DrawingLightFrame::Sum a = alone.sum(x, y), b = passes.sum(x, y);
-      differing += a.red != b.red || a.green != b.green || a.blue != b.blue ||
-                   a.weight != b.weight || alone.samples(x, y) != passes.samples(x, y);
-    }
-  }
-  EXPECT_EQ(differing, 0u);
+  EXPECT_EQ(differingFromAlone(passes), 0u);
+
+  // By tiles with no progress to tell (the default), however short its interval: the same sums.
+  DrawingLightFrame untold(width, height);
+  render.renderTiles(untold, tiles, 3, 5, 2, traceInto, nullptr, {}, 0);
+  EXPECT_EQ(differingFromAlone(untold), 0u);
 }
 
 }  // namespace
