@@ -41,6 +41,9 @@ TEST(Colour, TheSrgbPairIsTheStandardCurveAndItsInverse) {
     EXPECT_NEAR(Colour::srgbFromLinear(c.linear), c.encoded, 1e-8) << c.linear;
     EXPECT_NEAR(Colour::linearFromSrgb(c.encoded), c.linear, 1e-7) << c.encoded;
   }
+  // Each curve's threshold belongs to its straight segment, as the standard draws it.
+  EXPECT_EQ(Colour::linearFromSrgb(0.04045), 0.04045 / 12.92);
+  EXPECT_EQ(Colour::srgbFromLinear(0.0031308), 12.92 * 0.0031308);
   for (uint32_t code = 0; code < 256; ++code) {
     const double back = Colour::srgbFromLinear(Colour::linearOfCode(code)) * 255;
     EXPECT_EQ(std::lround(back), code);
