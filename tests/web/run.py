@@ -346,6 +346,9 @@ class Checks:
         page.wait_until(f'performance.now() - {started} >= 2000', 60)
         last, ended = page.evaluate('[Module.drawingFrames, performance.now()]')
         rate = (last - first) * 1000 / (ended - started)
+        # The examples' frame clock paces them at 60 frames a second: a busy machine may show
+        # fewer, never more.
+        assert rate < 66, f'{rate:.0f} frames a second, faster than the examples\' clock of 60'
         width, height, pixels = page.canvas_pixels()
         lit = sum(1 for i in range(0, len(pixels), 4) if any(pixels[i:i + 3]))
         assert lit > width * height // 20, f'only {lit} of {width * height} pixels are drawn'
