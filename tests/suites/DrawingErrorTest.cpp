@@ -208,10 +208,11 @@ TEST(DrawingError, EveryFalseLeavesItsReasonBehind) {
 TEST(DrawingError, OnlyTheOutermostScopeStartsTheRecordAfresh) {
   {
     const DrawingFailureRecord::Scope outer;
-    DrawingFailureRecord::record(Code::cannotWrite, "first", "the outer failure");
+    // A record is false whether it is kept or not (one is kept already), for `return record(...)`.
+    EXPECT_FALSE(DrawingFailureRecord::record(Code::cannotWrite, "first", "the outer failure"));
     {
       const DrawingFailureRecord::Scope inner;
-      DrawingFailureRecord::record(Code::badArgument, "second", "an inner one");
+      EXPECT_FALSE(DrawingFailureRecord::record(Code::badArgument, "second", "an inner one"));
     }
     ASSERT_TRUE(DrawingError::lastFailure().has_value());
     EXPECT_EQ(DrawingError::lastFailure()->file(), "first");
