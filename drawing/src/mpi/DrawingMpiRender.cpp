@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -168,12 +169,12 @@ void agree(const DrawingMpiRender& render, const DrawingLightFrame& light,
            const std::vector<DrawingMpiRender::Tile>& tiles, uint32_t firstPass, uint32_t passes,
            bool byPasses) {
   // (A rank sharing by passes beside one by tiles would wait for the other for ever.)
-  unsigned long long mine[6] = {light.width(), light.height(), tiles.size(),
-                                firstPass,     passes,         byPasses};
-  unsigned long long rootOnes[6];
-  std::copy(mine, mine + 6, rootOnes);
-  MPI_Bcast(rootOnes, 6, MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
-  if (!std::equal(mine, mine + 6, rootOnes)) {
+  const unsigned long long mine[] = {light.width(), light.height(), tiles.size(),
+                                     firstPass,     passes,         byPasses};
+  unsigned long long rootOnes[std::size(mine)];
+  std::copy(std::begin(mine), std::end(mine), rootOnes);
+  MPI_Bcast(rootOnes, static_cast<int>(std::size(mine)), MPI_UNSIGNED_LONG_LONG, 0, MPI_COMM_WORLD);
+  if (!std::equal(std::begin(mine), std::end(mine), rootOnes)) {
     const auto describe = [](const unsigned long long* work) {
       return std::to_string(work[0]) + " x " + std::to_string(work[1]) + " pixels in " +
              std::to_string(work[2]) + " tiles, passes from " + std::to_string(work[3]) + ", " +
