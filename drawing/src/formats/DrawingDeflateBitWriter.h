@@ -10,6 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // The encoder's hot helpers are inlined into each instruction set's entry points, so that they
@@ -22,6 +25,29 @@
 
 class DrawingDeflateBitWriter {
  public:
+  // Bytes whose new elements are left unset when it grows: every byte the writer hands on is
+  // written first, so the zeros a plain vector would write are wasted, and the pages of its
+  // room are touched only as they fill.
+  template <class T>
+  struct UnsetAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+      using other = UnsetAllocator<U>;
+    };
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* at) noexcept {
+      ::new (static_cast<void*>(at)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* at, Args&&... args) {
+      ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+  };
+  using Bytes = std::vector<unsigned char, UnsetAllocator<unsigned char>>;
+
   struct State {
     unsigned char* at;
     uint64_t buffer;
@@ -51,7 +77,7 @@ class DrawingDeflateBitWriter {
     }
   };
 
-  explicit DrawingDeflateBitWriter(std::vector<unsigned char>& out)
+  explicit DrawingDeflateBitWriter(Bytes& out)
       : out_(out), state{out.data(), 0, 0} {}
   // Room for `bytes` more bytes of output (and the 8-byte stores) without a check per write.
   void reserve(size_t bytes) {
@@ -74,7 +100,7 @@ class DrawingDeflateBitWriter {
   }
 
  private:
-  std::vector<unsigned char>& out_;
+  Bytes& out_;
 
  public:
   State state;

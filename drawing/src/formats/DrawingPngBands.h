@@ -22,7 +22,7 @@ struct DrawingPngBands {
   // uncompressed (filtered) bytes.
   uint32_t (*encodeBand)(const DrawingPixelReadView& image, const DrawingDeflateTable& table,
                          size_t first, size_t last, bool finalBand,
-                         std::vector<unsigned char>& out);
+                         DrawingDeflateBitWriter::Bytes& out);
 
   // For any processor (with SSE2 where the baseline has it).
   static const DrawingPngBands& portable();

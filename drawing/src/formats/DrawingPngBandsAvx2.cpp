@@ -79,7 +79,7 @@ DRAWING_AVX2 std::vector<uint64_t> sampleRows(const DrawingPixelReadView& image)
 
 DRAWING_AVX2 uint32_t codeBand(const DrawingPixelReadView& image, const DrawingDeflateTable& table,
                                size_t first, size_t last, bool finalBand,
-                               std::vector<unsigned char>& out) {
+                               DrawingDeflateBitWriter::Bytes& out) {
   return Coder::encodeBand(image, table, first, last, finalBand, out);
 }
 

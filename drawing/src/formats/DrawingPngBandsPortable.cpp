@@ -81,7 +81,7 @@ std::vector<uint64_t> sampleRows(const DrawingPixelReadView& image) {
 }
 
 uint32_t codeBand(const DrawingPixelReadView& image, const DrawingDeflateTable& table, size_t first,
-                  size_t last, bool finalBand, std::vector<unsigned char>& out) {
+                  size_t last, bool finalBand, DrawingDeflateBitWriter::Bytes& out) {
   return Coder::encodeBand(image, table, first, last, finalBand, out);
 }
 

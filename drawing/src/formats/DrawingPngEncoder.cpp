@@ -14,6 +14,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -80,7 +81,7 @@ std::vector<unsigned char> DrawingPngEncoder::encodeOrThrow(const DrawingPixelRe
   // Bands of rows, one a thread; each is deflate data that ends on a byte boundary, so they are
   // joined by concatenation, and their checksums combined.
   const size_t bands = std::max<size_t>(1, std::min<size_t>(threads, height / 16 + 1));
-  std::vector<std::vector<unsigned char>> deflated(bands);
+  std::vector<DrawingDeflateBitWriter::Bytes> deflated(bands);
   std::vector<uint32_t> adlers(bands, 1);
   std::vector<size_t> starts(bands + 1);
   for (size_t b = 0; b <= bands; ++b) starts[b] = height * b / bands;
@@ -125,20 +126,35 @@ std::vector<unsigned char> DrawingPngEncoder::encodeOrThrow(const DrawingPixelRe
   putChunk(png, "IHDR", header.data(), header.size());
 
   // The zlib stream: its header (deflate, 32 KiB window, fastest), the bands, the checksum; in
-  // IDAT chunks of at most 1 GiB.
-  std::vector<unsigned char> zlib = {0x78, 0x01};
-  size_t total = 2 + 4;
-  for (const auto& part : deflated) total += part.size();
-  zlib.reserve(total);
-  for (auto& part : deflated) {
-    zlib.insert(zlib.end(), part.begin(), part.end());
-    std::vector<unsigned char>().swap(part);
-  }
-  putBigEndian(zlib, adler);
+  // IDAT chunks of at most 1 GiB, each copied once from its pieces into the file.
+  const unsigned char zlibHeader[2] = {0x78, 0x01};
+  unsigned char zlibEnd[4];
+  for (size_t i = 0; i < 4; ++i) zlibEnd[i] = static_cast<unsigned char>(adler >> (24 - 8 * i));
+  std::vector<std::pair<const unsigned char*, size_t>> pieces;
+  pieces.emplace_back(zlibHeader, sizeof zlibHeader);
+  for (const auto& part : deflated) pieces.emplace_back(part.data(), part.size());
+  pieces.emplace_back(zlibEnd, sizeof zlibEnd);
+  size_t total = 0;
+  for (const auto& piece : pieces) total += piece.second;
   constexpr size_t kChunk = size_t{1} << 30;
-  png.reserve(png.size() + zlib.size() + 12 * (zlib.size() / kChunk + 2));
-  for (size_t at = 0; at < zlib.size(); at += kChunk) {
-    putChunk(png, "IDAT", zlib.data() + at, std::min(kChunk, zlib.size() - at));
+  png.reserve(png.size() + total + 12 * (total / kChunk + 2));
+  size_t piece = 0, within = 0;
+  for (size_t at = 0; at < total; at += kChunk) {
+    const size_t size = std::min(kChunk, total - at);
+    putBigEndian(png, static_cast<uint32_t>(size));
+    const size_t start = png.size();
+    png.insert(png.end(), {'I', 'D', 'A', 'T'});
+    for (size_t left = size; left > 0;) {
+      const size_t take = std::min(left, pieces[piece].second - within);
+      png.insert(png.end(), pieces[piece].first + within, pieces[piece].first + within + take);
+      left -= take;
+      within += take;
+      if (within == pieces[piece].second) {
+        ++piece;
+        within = 0;
+      }
+    }
+    putBigEndian(png, static_cast<uint32_t>(libdeflate_crc32(0, png.data() + start, size + 4)));
   }
   putChunk(png, "IEND", nullptr, 0);
   return png;

@@ -44,11 +44,14 @@ class DrawingPngRowCoder {
   static DRAWING_INLINE uint32_t encodeBand(const DrawingPixelReadView& image,
                                             const DrawingDeflateTable& table, size_t first,
                                             size_t last, bool finalBand,
-                                            std::vector<unsigned char>& out) {
+                                            DrawingDeflateBitWriter::Bytes& out) {
     const size_t n = image.width * 3;
     Rows rows(n);
     DrawingDeflateBitWriter bits(out);
-    bits.reserve(4096);
+    // Room for the band at three quarters of its filtered bytes at once, which holds all but
+    // the least compressible images without growing (the room is left unset: its pages are
+    // touched only as the codes fill them).
+    bits.reserve((last - first) * (n + 1) / 4 * 3 + 4096);
     table.writeHeader(bits, finalBand);
     DrawingDeflateTable::Coder sink{bits, table};
     uint32_t adler = 1;
