@@ -77,8 +77,7 @@ class DrawingDeflateBitWriter {
     }
   };
 
-  explicit DrawingDeflateBitWriter(Bytes& out)
-      : out_(out), state{out.data(), 0, 0} {}
+  explicit DrawingDeflateBitWriter(Bytes& out) : out_(out), state{out.data(), 0, 0} {}
   // Room for `bytes` more bytes of output (and the 8-byte stores) without a check per write.
   void reserve(size_t bytes) {
     const size_t used = static_cast<size_t>(state.at - out_.data());

@@ -33,6 +33,10 @@ class DrawingPngRowCoder {
     const size_t step = std::max<size_t>(1, image.height / kSampleRows);
     for (size_t y = step / 2; y < image.height; y += step) {
       loadRows(image, y, rows);
+      if (y + step < image.height) {
+        prefetchRow(image, y + step - 1);
+        prefetchRow(image, y + step);
+      }
       const size_t filter = filterRow(rows, image.width * 3);
       DrawingDeflateRuns::tokenize<Isa>(rows.filteredRow(filter), image.width * 3 + 1,
                                         rows.runBits.data(), sink);
@@ -62,6 +66,7 @@ class DrawingPngRowCoder {
         std::swap(rows.current, rows.previous);
         Isa::toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
       }
+      if (y + 1 < last) prefetchRow(image, y + 1);
       const size_t filter = filterRow(rows, n);
       const unsigned char* filtered = rows.filteredRow(filter);
       // At most 15 bits a byte, plus the end of block.
@@ -99,6 +104,19 @@ class DrawingPngRowCoder {
     std::vector<unsigned char> filtered;
     std::vector<uint64_t> runBits;
   };
+
+  // Asks for row y's pixels to be brought into the cache while the row before is coded, so that
+  // converting it waits less on memory.
+  static DRAWING_INLINE void prefetchRow(const DrawingPixelReadView& image, size_t y) {
+#if defined(__GNUC__)
+    const auto* row = reinterpret_cast<const char*>(image.pixels + y * image.stride);
+    const size_t bytes = image.width * sizeof(uint32_t);
+    for (size_t at = 0; at < bytes; at += 64) __builtin_prefetch(row + at);
+#else
+    (void)image;
+    (void)y;
+#endif
+  }
 
   // Loads row y as RGB bytes into rows.current, and row y − 1 (zeros above the first) into
   // rows.previous.
