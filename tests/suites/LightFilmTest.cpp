@@ -400,6 +400,11 @@ TEST(LightFilm, DamagedAndForeignFilmsFailNamingTheReason) {
                        "False", "(2, 3)"),
                 216),
        Code::unsupported, "its records are others"},
+      {filmWith(dictOf("[('red', '<f8'), ('green', '<f8'), ('blue', '<f8'), ('weight', '<f8'), "
+                       "('samples', '<u4'), ('depth', '<f8')]",
+                       "False", "(2, 3)"),
+                216),
+       Code::unsupported, "its records are others"},
       {filmWith(good, 216).substr(0, 191), Code::malformed,
        "a .npy header longer than the file (182 bytes)"},
   };
