@@ -45,7 +45,9 @@ TEST(FrameComparison, CountsDifferingPixelsWithinTheTolerance) {
   const DrawingFrame diff = DrawingFrameComparison::diffPicture(expected, actual, 16);
   EXPECT_EQ(diff.getPixelColour(9, 9), 0xFFFF0000u);
   EXPECT_NE(diff.getPixelColour(3, 4), 0xFFFF0000u);
-  EXPECT_NE(diff.getPixelColour(0, 0), 0xFFFF0000u);
+  // A matching pixel is its grey at a quarter of its brightness, lifted by 32: mid grey (128)
+  // is 64.
+  EXPECT_EQ(diff.getPixelColour(0, 0), 0xFF404040u);
 
   const DrawingFrameComparison sizes =
       DrawingFrameComparison::compare(expected, DrawingFrame(10, 9));
