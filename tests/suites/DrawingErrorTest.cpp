@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -101,6 +102,10 @@ TEST(DrawingError, EachRefusalCarriesItsKindFileLineAndReason) {
       {"a frame of negative size", [] { DrawingFrame(-1, 4); }, Code::tooLarge, "DrawingFrame", 0},
       {"pixels that make no frame", [] { DrawingFrame(4, 3, std::vector<uint32_t>(11)); },
        Code::sizeMismatch, "DrawingFrame", 0},
+      // Sides whose product wraps round to the number of pixels given (none) make no frame either.
+      {"sides whose product wraps round",
+       [] { DrawingFrame(SIZE_MAX / 2 + 1, 2, std::vector<uint32_t>()); }, Code::sizeMismatch,
+       "DrawingFrame", 0},
       {"a light frame too large", [] { DrawingLightFrame(65536, 65536); }, Code::tooLarge,
        "DrawingLightFrame", 0},
       {"a depth buffer too large", [] { DrawingDepthBuffer(1 << 16, 1 << 16); }, Code::tooLarge,
