@@ -183,7 +183,7 @@ class DrawingPngRowCoder {
   // place in rows.filtered after the type byte, and returns it. A row of 1024 bytes or more is
   // judged on about a quarter of them (every fourth run of 256: runs long enough that each
   // filter's loop over one runs at its full speed), which picks nearly always the same filter at
-  // a fraction of the cost; the chosen filter then runs over the whole row.
+  // a fraction of the cost; the chosen filter then runs over the rest of the row.
   static DRAWING_INLINE size_t filterRow(Rows& rows, size_t n) {
     constexpr size_t kBlock = 256, kEvery = 4;
     const unsigned char* x = rows.current.data();
@@ -210,7 +210,15 @@ class DrawingPngRowCoder {
     }
     unsigned char* chosen = rows.filteredRow(best);
     chosen[0] = static_cast<unsigned char>(best);
-    if (sampled) applyFilter(best, x, up, chosen + 1, 0, n);
+    if (sampled) {
+      // The runs judged are filtered already; the rest of the row is filtered around them.
+      size_t from = 0;
+      for (size_t at = 0; at + kBlock <= n; at += kBlock * kEvery) {
+        applyFilter(best, x, up, chosen + 1, from, at);
+        from = at + kBlock;
+      }
+      applyFilter(best, x, up, chosen + 1, from, n);
+    }
     return best;
   }
 };
