@@ -26,30 +26,41 @@ constexpr std::array<int, 29> kLengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1
 std::vector<int> codeLengths(std::vector<uint64_t> frequencies, int limit) {
   const size_t n = frequencies.size();
   std::vector<int> lengths(n, 0);
-  for (;;) {
-    std::vector<size_t> used;
-    for (size_t i = 0; i < n; ++i) {
-      if (frequencies[i] > 0) used.push_back(i);
+  std::vector<size_t> used;
+  for (size_t i = 0; i < n; ++i) {
+    if (frequencies[i] > 0) used.push_back(i);
+  }
+  if (used.empty()) return lengths;
+  if (used.size() == 1) {
+    lengths[used[0]] = 1;
+    return lengths;
+  }
+  // Nodes: leaves first, then the merged ones; parent links give each leaf's depth.
+  const size_t leafCount = used.size();
+  std::vector<size_t> parent(2 * leafCount, 0);
+  std::vector<uint64_t> weight(2 * leafCount, 0);
+  std::vector<size_t> leaves(leafCount), merged;
+  std::vector<int> depth(2 * leafCount, 0);
+  merged.reserve(leafCount);
+  for (size_t i = 0; i < leafCount; ++i) leaves[i] = i;
+  const auto lighter = [&](size_t a, size_t b) {
+    return weight[a] < weight[b] || (weight[a] == weight[b] && a < b);
+  };
+  for (bool sorted = false;; sorted = true) {
+    for (size_t i = 0; i < leafCount; ++i) weight[i] = frequencies[used[i]];
+    if (!sorted) {
+      std::sort(leaves.begin(), leaves.end(), lighter);
+    } else {
+      // Flattening keeps the order of weights apart from ties it makes, which are few: the
+      // last order, sorted again by insertion.
+      for (size_t i = 1; i < leafCount; ++i) {
+        const size_t leaf = leaves[i];
+        size_t at = i;
+        for (; at > 0 && lighter(leaf, leaves[at - 1]); --at) leaves[at] = leaves[at - 1];
+        leaves[at] = leaf;
+      }
     }
-    if (used.empty()) return lengths;
-    if (used.size() == 1) {
-      lengths[used[0]] = 1;
-      return lengths;
-    }
-    // Nodes: leaves first, then the merged ones; parent links give each leaf's depth.
-    const size_t leafCount = used.size();
-    std::vector<size_t> parent(2 * leafCount, 0);
-    std::vector<uint64_t> weight(2 * leafCount, 0);
-    std::vector<size_t> leaves(leafCount), merged;
-    merged.reserve(leafCount);
-    for (size_t i = 0; i < leafCount; ++i) {
-      weight[i] = frequencies[used[i]];
-      leaves[i] = i;
-    }
-    const auto lighter = [&](size_t a, size_t b) {
-      return weight[a] < weight[b] || (weight[a] == weight[b] && a < b);
-    };
-    std::sort(leaves.begin(), leaves.end(), lighter);
+    merged.clear();
     size_t nextLeaf = 0, nextMerged = 0;
     const auto takeLightest = [&] {
       const bool leaf = nextLeaf < leafCount && (nextMerged == merged.size() ||
@@ -65,10 +76,10 @@ std::vector<int> codeLengths(std::vector<uint64_t> frequencies, int limit) {
       merged.push_back(next++);
     }
     const size_t root = next - 1;
-    std::vector<int> depth(next, 0);
+    depth[root] = 0;
     for (size_t node = root; node-- > 0;) depth[node] = depth[parent[node]] + 1;
     int deepest = 0;
-    for (size_t i = 0; i < used.size(); ++i) {
+    for (size_t i = 0; i < leafCount; ++i) {
       lengths[used[i]] = depth[i];
       deepest = std::max(deepest, depth[i]);
     }
