@@ -434,7 +434,8 @@ TEST(LightMapping, EachMappingInTurnOnOneThreadIsItsOwn) {
   using Resolve = DrawingLightFrame::Resolve;
   using Display = DrawingLightFrame::DisplayCurve;
   DrawingLightFrame light(1024, 1);
-  for (size_t x = 0; x < 1024; ++x) light.addSample(x, 0, glm::dvec3(x / 1023.0));
+  for (size_t x = 0; x < 1024; ++x)
+    light.addSample(x, 0, glm::dvec3(static_cast<double>(x) / 1023.0));
   Resolve mapping;
   mapping.display = Display::gamma;
   mapping.gamma = 2.2;
@@ -449,8 +450,9 @@ TEST(LightMapping, EachMappingInTurnOnOneThreadIsItsOwn) {
   change("then high 0.7", [](Resolve& m) { m.high = 0.7; });
   change("then rounding down", [](Resolve& m) { m.rounding = DrawingLightFrame::Rounding::down; });
   change("then sRGB", [](Resolve& m) { m.display = Display::srgb; });
-  for (const auto& [name, options] : turns) {
-    SCOPED_TRACE(name);
+  for (const auto& turn : turns) {
+    SCOPED_TRACE(turn.first);
+    const Resolve& options = turn.second;
     std::vector<uint32_t> alone;
     std::thread([&] { alone = light.resolve(options).pixelBuffer; }).join();
     EXPECT_EQ(light.resolve(options).pixelBuffer, alone);

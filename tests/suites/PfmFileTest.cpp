@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <fstream>
 #include <limits>
 #include <random>
@@ -67,11 +68,15 @@ TEST(PfmFile, PfmRoundTripsEveryFloatExactly) {
 TEST(PfmFile, HeaderFieldsApartByLongWhitespaceAreRead) {
   const float values[2] = {0.25f, 3.0f};  // the bottom row first
   const std::string raster(reinterpret_cast<const char*>(values), sizeof values);
-  const std::string padding(40, ' ');
+  // Each header's parts, with 40 spaces wherever a part is empty.
+  const auto padded = [](std::initializer_list<const char*> parts) {
+    std::string text;
+    for (const char* part : parts) text.append(*part == '\0' ? std::string(40, ' ') : part);
+    return text;
+  };
   for (const std::string& header :
-       {std::string("Pf\n1 2\n-1.0\n"),
-        "Pf" + padding + "\n1" + padding + "2\n\n" + padding + "-1.0\n",
-        "Pf\n" + padding + "1 2" + padding + "\n" + padding + "-1.0\n"}) {
+       {std::string("Pf\n1 2\n-1.0\n"), padded({"Pf", "", "\n1", "", "2\n\n", "", "-1.0\n"}),
+        padded({"Pf\n", "", "1 2", "", "\n", "", "-1.0\n"})}) {
     SCOPED_TRACE(header.size());
     const DrawingLightFrame light = DrawingLightFrame::decode(header + raster, "grey.pfm");
     ASSERT_EQ(light.width(), 1u);
