@@ -44,7 +44,7 @@ std::vector<int> codeLengths(std::vector<uint64_t> frequencies, int limit) {
   merged.reserve(leafCount);
   for (size_t i = 0; i < leafCount; ++i) leaves[i] = i;
   const auto lighter = [&](size_t a, size_t b) {
-    return weight[a] < weight[b] || (weight[a] == weight[b] && a < b);
+    return weight[a] != weight[b] ? weight[a] < weight[b] : a < b;  // ties: the first made
   };
   for (bool sorted = false;; sorted = true) {
     for (size_t i = 0; i < leafCount; ++i) weight[i] = frequencies[used[i]];
