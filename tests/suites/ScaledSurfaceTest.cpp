@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "DrawingScaledWindow.h"
@@ -19,16 +20,18 @@ uint32_t pattern(size_t x, size_t y) {
 }
 
 TEST(ScaledSurface, BlocksFillTheSurfaceExactlyWhenThereAreNoBars) {
+  // Elsewhere (Windows' own driver) the frame goes through a texture, not the surface. Asked
+  // before any window opens: where every test shares one process, SDL's video is left as it was.
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver == nullptr || std::strcmp(driver, "offscreen") != 0) {
+    GTEST_SKIP() << "the frame is written into the surface on SDL's offscreen driver";
+  }
   constexpr size_t kWidth = 7, kHeight = 5;
   for (int scale = 1; scale <= 4; ++scale) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     auto* window = new DrawingScaledWindow(kWidth, kHeight, scale);
     for (size_t y = 0; y < kHeight; ++y) {
       for (size_t x = 0; x < kWidth; ++x) window->setPixelColour(x, y, pattern(x, y));
-    }
-    // Elsewhere (Windows' own driver) the frame goes through a texture, not the surface.
-    if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0) {
-      GTEST_SKIP() << "the frame is written into the surface on SDL's offscreen driver";
     }
     window->renderFrame();
     const SDL_Surface* surface = SDL_GetWindowSurface(window->window);
