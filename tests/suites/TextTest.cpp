@@ -19,6 +19,7 @@
 #include "DrawingTextError.h"
 #include "DrawingWindow.h"
 #include "Golden.h"
+#include "GoldenTextScene.h"
 #include "TempDir.h"
 
 namespace {
@@ -316,16 +317,7 @@ TEST(Text, ThePixelFontsSizesAreWholeBlocksOfInk) {
 // One line of text at two sizes over a gradient, against the picture kept in tests/golden (a
 // small tolerance: a newer FreeType may move an edge's coverage a little).
 TEST(Text, GoldenPictureOfOneString) {
-  DrawingFrame frame(240, 64);
-  for (size_t y = 0; y < frame.height; ++y) {
-    for (size_t x = 0; x < frame.width; ++x) {
-      frame.setPixelColour(x, y, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 2) << 8 | 0x40);
-    }
-  }
-  DrawingText text;
-  text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFFFF);
-  text.draw(frame, 6, 34, "Frame 1234", 14, 0xFF102040);
-  expectGolden(frame, "text.png", 24, 40);
+  expectGolden(goldenTextScene(), "text.png", 24, 40);
 }
 
 TEST(Text, DrawsIntoTheWindowsFrame) {

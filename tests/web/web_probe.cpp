@@ -18,8 +18,9 @@
 #include <drawing/DrawingFrameLoop.h>
 #include <drawing/DrawingInputState.h>
 #include <drawing/DrawingScaledWindow.h>
-#include <drawing/DrawingText.h>
 #include <drawing/DrawingWindow.h>
+
+#include "GoldenTextScene.h"
 
 namespace {
 
@@ -56,18 +57,9 @@ std::string describe(const SDL_Event& event) {
   }
 }
 
-// The golden picture's scene (tests/golden/text.png): two lines over a gradient.
+// The golden picture's scene (tests/golden/text.png), saved as FILE.
 bool saveText(const std::string& file) {
-  DrawingFrame frame(240, 64);
-  for (size_t y = 0; y < frame.height; ++y) {
-    for (size_t x = 0; x < frame.width; ++x) {
-      frame.setPixelColour(x, y, 0xFF000000u | uint32_t(x) << 16 | uint32_t(y * 2) << 8 | 0x40);
-    }
-  }
-  DrawingText text;
-  text.draw(frame, 6, 4, "16.7 ms · Ångström ✓", 20, 0xFFFFFFFF);
-  text.draw(frame, 6, 34, "Frame 1234", 14, 0xFF102040);
-  return frame.savePNG(file);
+  return goldenTextScene().savePNG(file);
 }
 
 struct Probe {
