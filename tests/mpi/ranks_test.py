@@ -256,29 +256,33 @@ def failures(err):
 
 
 def case_failure(args, folder):
-    # Rank 1 is given another sample count: its render is not rank 0's.
     path = folder / "never.png"
-    status, out, err = run(["mpirun", "--mca", "btl", "tcp,self", "-np", "1", args.ranks,
-                            "--frames", "1", "--save", str(path), ":", "-np", "1", args.ranks,
-                            "--samples", "8"])
-    line = failures(err)
+
+    def beside_rank_0(*rank_1):
+        """A job of rank 0 as given and rank 1 with other arguments: (status, rank 1's failure
+        line or None, stderr)."""
+        status, _, err = run(["mpirun", "--mca", "btl", "tcp,self", "-np", "1", args.ranks,
+                              "--frames", "1", "--save", str(path), ":", "-np", "1", args.ranks,
+                              *rank_1])
+        line = failures(err)
+        said = line[0] if len(line) == 1 and line[0].startswith("rank 1 of 2 on ") else None
+        return status, said, err
+
+    rank_0 = "rank 0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by tiles"
+    # Rank 1 is given another sample count: its render is not rank 0's.
+    status, said, err = beside_rank_0("--samples", "8")
     want = ("failed: its render is 320 x 240 pixels in 80 tiles, passes from 0, 8 of them, by "
-            "tiles, rank 0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by tiles")
+            "tiles, " + rank_0)
     check("the job ends with a failing status", status != 0, f"status {status}")
-    check("the failing rank says which and why",
-          len(line) == 1 and line[0].startswith("rank 1 of 2 on ") and line[0].endswith(want),
+    check("the failing rank says which and why", said is not None and said.endswith(want),
           err[-2000:])
     check("nothing saved", not path.exists())
     # Rank 1 shares by passes, rank 0 by tiles: each would wait for the other for ever.
-    status, out, err = run(["mpirun", "--mca", "btl", "tcp,self", "-np", "1", args.ranks,
-                            "--frames", "1", "--save", str(path), ":", "-np", "1", args.ranks,
-                            "--split", "passes"])
-    line = failures(err)
+    status, said, err = beside_rank_0("--split", "passes")
     want = ("failed: its render is 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by "
-            "passes, rank 0's 320 x 240 pixels in 80 tiles, passes from 0, 16 of them, by tiles")
+            "passes, " + rank_0)
     check("a rank sharing by passes beside ranks by tiles says so",
-          status != 0 and len(line) == 1 and line[0].startswith("rank 1 of 2 on ") and
-          line[0].endswith(want), err[-2000:])
+          status != 0 and said is not None and said.endswith(want), err[-2000:])
     # Rank 0 cannot write its checkpoint: it says so, and the job ends.
     status, out, err = mpirun(2, [args.ranks, "--threads", "1", "--checkpoint",
                                   str(folder / "none" / "film.npy"), "--frames", "1", "--save",
