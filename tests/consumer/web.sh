@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*"; exit 1; }
 jobs=$(nproc)
 
 cp -r "$source_dir/tests/consumer/web" "$work/project"
-cp "$source_dir/tests/web/web_probe.cpp" "$work/project/"
+# The probe, and the header of the golden text scene it draws, as the project's own sources.
+cp "$source_dir/tests/web/web_probe.cpp" "$source_dir/tests/support/GoldenTextScene.h" "$work/project/"
 cmake --install "$build_dir" --prefix "$work/prefix" >/dev/null
 [ -f "$work/prefix/share/drawing/shell.html" ] || fail "the page was not installed"
 
