@@ -51,9 +51,9 @@ class DrawingDeflateBitWriter {
   struct State {
     unsigned char* at;
     uint64_t buffer;
-    int filled;
+    uint64_t filled;  // bits pending in `buffer`; 64-bit, so that it adds to `at` as it is
 
-    DRAWING_INLINE void add(uint64_t bits, int count) {
+    DRAWING_INLINE void add(uint64_t bits, uint64_t count) {
       buffer |= bits << filled;
       filled += count;
     }
@@ -67,11 +67,12 @@ class DrawingDeflateBitWriter {
     // flush: the shift needs no guard.
     DRAWING_INLINE void flushPartial() {
       std::memcpy(at, &buffer, 8);
-      at += filled >> 3;
-      buffer >>= filled & 56;
+      const uint64_t whole = filled & ~uint64_t{7};
+      at += whole >> 3;
+      buffer >>= whole;
       filled &= 7;
     }
-    DRAWING_INLINE void put(uint64_t bits, int count) {
+    DRAWING_INLINE void put(uint64_t bits, uint64_t count) {
       add(bits, count);
       flush();
     }
@@ -86,10 +87,10 @@ class DrawingDeflateBitWriter {
       state.at = out_.data() + used;
     }
   }
-  DRAWING_INLINE void put(uint64_t bits, int count) { state.put(bits, count); }
+  DRAWING_INLINE void put(uint64_t bits, uint64_t count) { state.put(bits, count); }
   // Pads to a whole byte and writes out what is pending.
   void alignToByte() {
-    if (state.filled > 0) state.filled = (state.filled + 7) & ~7;
+    state.filled = (state.filled + 7) & ~uint64_t{7};
     state.flush();
   }
   // Pads to a whole byte and trims the output to what was written.

@@ -124,7 +124,7 @@ DrawingDeflateTable DrawingDeflateTable::fromFrequencies(const std::vector<uint6
   table.literalLengths = codeLengths(frequencies, kMaxLiteralBits);
   const std::vector<uint32_t> codes = canonicalCodes(table.literalLengths);
   for (size_t i = 0; i < 256; ++i) {
-    table.literal[i] = codes[i] | static_cast<uint32_t>(table.literalLengths[i]) << 16;
+    table.literal[i] = codes[i] << kPairLengthBits | static_cast<uint32_t>(table.literalLengths[i]);
   }
   table.pair.resize(256 * 256);
   for (size_t second = 0; second < 256; ++second) {
@@ -133,7 +133,7 @@ DrawingDeflateTable DrawingDeflateTable::fromFrequencies(const std::vector<uint6
     for (size_t first = 0; first < 256; ++first) {
       const auto firstBits = static_cast<uint32_t>(table.literalLengths[first]);
       table.pair[second << 8 | first] =
-          (codes[first] | code << firstBits) | (firstBits + bits) << kPairLengthShift;
+          (codes[first] | code << firstBits) << kPairLengthBits | (firstBits + bits);
     }
   }
   table.endCode = codes[kEndOfBlock];

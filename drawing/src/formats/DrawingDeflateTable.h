@@ -70,8 +70,7 @@ class DrawingDeflateTable {
       uint32_t lastPairs[4];
       for (size_t k = 0; k < 4; ++k) {
         const auto index = static_cast<size_t>((eight >> (16 * k)) & 0xFFFF);
-        const uint32_t single = table.literal[index & 0xFF];
-        const uint32_t one = (single & 0xFFFF) | (single >> 16) << kPairLengthShift;
+        const uint32_t one = table.literal[index & 0xFF];
         lastPairs[k] = rest >= 2 * k + 2 ? pairs[index] : rest == 2 * k + 1 ? one : 0;
       }
       addPairs(state, lastPairs[0], lastPairs[1]);
@@ -90,12 +89,14 @@ class DrawingDeflateTable {
       return value;
     }
     // Two pairs' codes joined apart from the stream's state, so that only one shift and one add
-    // wait on the bits before them.
+    // wait on the bits before them. The lengths are the entries' low bits: the second pair's code
+    // is shifted by the first entry as it is (a 64-bit shift's count is taken modulo 64, which
+    // x86 does itself), and the lengths add up in the low bits of the entries' sum.
     static DRAWING_INLINE void addPairs(DrawingDeflateBitWriter::State& state, uint32_t a,
                                         uint32_t b) {
-      const uint32_t aBits = a >> kPairLengthShift;
-      const uint64_t group = (a & kPairCodeMask) | uint64_t{b & kPairCodeMask} << aBits;
-      state.add(group, static_cast<int>(aBits + (b >> kPairLengthShift)));
+      const uint64_t group = a >> kPairLengthBits | uint64_t{b >> kPairLengthBits}
+                                                        << (a & kPairLengthMask);
+      state.add(group, (a + b) & kPairLengthMask);
       state.flushPartial();
     }
     // Eight literals, the first in the low byte.
@@ -107,13 +108,13 @@ class DrawingDeflateTable {
   };
 
   std::vector<int> literalLengths;  // code length of each literal/length symbol
-  // Each literal's code in the low 16 bits and its length above them.
-  std::array<uint32_t, 256> literal{};
-  // Indexed by two literals (the first in the low byte): both codes, the first in the low bits,
-  // and their length from bit kPairLengthShift.
-  static constexpr int kPairLengthShift = 27;
-  static constexpr uint32_t kPairCodeMask = (uint32_t{1} << kPairLengthShift) - 1;
+  // Indexed by two literals (the first in the low byte): their length in the low kPairLengthBits
+  // bits, and above them both codes, the first in the lower bits (at most 26 bits of codes).
+  static constexpr int kPairLengthBits = 6;
+  static constexpr uint32_t kPairLengthMask = (uint32_t{1} << kPairLengthBits) - 1;
   std::vector<uint32_t> pair;
+  // Each literal's code and length as one of `pair`.
+  std::array<uint32_t, 256> literal{};
   uint32_t endCode = 0;
   int endBits = 0;
   // Indexed by run length (3-258): the length code with its extra bits, then the distance code

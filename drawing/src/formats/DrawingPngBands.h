@@ -26,7 +26,7 @@ struct DrawingPngBands {
 
   // For any processor (with SSE2 where the baseline has it).
   static const DrawingPngBands& portable();
-  // For AVX2; nullptr when the build is not for x86 or the processor lacks it.
+  // For AVX2 and BMI2; nullptr when the build is not for x86 or the processor lacks either.
   static const DrawingPngBands* avx2();
 
   // The sum of the bytes' magnitudes read as signed (−128..127): the usual estimate of how well a

@@ -1,9 +1,10 @@
-// The PNG encoder's hot loop for processors with AVX2 (x86, with GCC or Clang), chosen at run
-// time. Only the entry points here are compiled for AVX2 (a function attribute, not a flag for
-// the whole unit): the library code they inline is compiled for it with them, while anything the
-// unit shares with others (the standard library's templates, the deflate table) stays at the
-// baseline, so the linker never keeps an AVX2 copy of a shared function for a processor without
-// it.
+// The PNG encoder's hot loop for processors with AVX2 and BMI2 (x86, with GCC or Clang), chosen at
+// run time; BMI2's shifts by a register's count (any register, flags untouched) spare the bit
+// writer a move for each. Only the entry points here are compiled for them (a function attribute,
+// not a flag for the whole unit): the library code they inline is compiled for it with them, while
+// anything the unit shares with others (the standard library's templates, the deflate table) stays
+// at the baseline, so the linker never keeps an AVX2 copy of a shared function for a processor
+// without it.
 
 #include "DrawingPngBands.h"
 
@@ -14,7 +15,7 @@
 #include "Colour.h"
 #include "DrawingPngRowCoder.h"
 
-#define DRAWING_AVX2 __attribute__((target("avx2")))
+#define DRAWING_AVX2 __attribute__((target("avx2,bmi,bmi2")))
 
 namespace {
 
@@ -87,7 +88,8 @@ DRAWING_AVX2 uint32_t codeBand(const DrawingPixelReadView& image, const DrawingD
 
 const DrawingPngBands* DrawingPngBands::avx2() {
   static const DrawingPngBands bands{sampleRows, codeBand};
-  return __builtin_cpu_supports("avx2") != 0 ? &bands : nullptr;
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0 ? &bands
+                                                                                    : nullptr;
 }
 
 #else
