@@ -85,13 +85,18 @@ class DrawingDeflateRuns {
 
   // Bit k set where bits k to k + kRunStart − 1 of the bit stream (`word`, then `next`) are all
   // set: pairs, then fours, eights and so on, each from two of the one before. Exact for every
-  // bit of `word` (the bits of `next` lack the word after it, which none of them reaches).
+  // bit of `word` (the bits of `next` lack the word after it, which none of them reaches). The
+  // steps are written out (one call a span), so that the loop over words around it is a single
+  // loop, which the compiler vectorises.
+  template <size_t span = 1>
   static DRAWING_INLINE uint64_t runsOfAtLeast(uint64_t word, uint64_t next) {
-    for (size_t span = 1; span < kRunStart; span *= 2) {
-      word &= word >> span | next << (64 - span);
-      next &= next >> span;
+    if constexpr (span >= kRunStart) {
+      (void)next;
+      return word;
+    } else {
+      return runsOfAtLeast<span * 2>(word & (word >> span | next << (64 - span)),
+                                     next & next >> span);
     }
-    return word;
   }
 
   // The first start at or after `from`, or `n` when there is none.
