@@ -52,9 +52,10 @@ std::string showPattern(DrawingScaledWindow& window) {
 }
 
 // Screen pixels of the window that differ from the frame drawn at `scale` with its top-left
-// corner at (left, top), and with black outside it.
+// corner at (left, top), and with black outside it; in the bits of colour the screen keeps.
 size_t shownWrong(const WindowDump& dump, const DrawingWindow& window, int scale, int left,
                   int top) {
+  const uint32_t kept = dump.keptColourBits();
   size_t wrong = 0;
   for (uint32_t y = 0; y < dump.height(); ++y) {
     for (uint32_t x = 0; x < dump.width(); ++x) {
@@ -63,8 +64,8 @@ size_t shownWrong(const WindowDump& dump, const DrawingWindow& window, int scale
       const bool inside = static_cast<int>(x) >= left && static_cast<int>(y) >= top &&
                           fx < static_cast<int>(window.width) &&
                           fy < static_cast<int>(window.height);
-      const uint32_t expected = inside ? patternAt(fx, fy) & 0xFFFFFF : 0;
-      wrong += (dump.pixel(x, y) & 0xFFFFFF) != expected;
+      const uint32_t expected = inside ? patternAt(fx, fy) & kept : 0;
+      wrong += (dump.pixel(x, y) & kept) != expected;
     }
   }
   return wrong;
@@ -190,9 +191,10 @@ TEST(ScaledWindowSize, ChosenScaleIsTheLargestThatFitsTheScreen) {
   EXPECT_THROW(DrawingScaledWindow(-1, 10, 2), std::length_error);
 }
 
-// On a 3840 × 2160 screen (its own ctest entry): a 160 × 120 frame fits at 18×, and at that scale
-// and every smaller one each frame pixel is an exact block; SDL's own stretching put block edges
-// a pixel late from about column 113 on at 18×.
+// On a 3840 × 2160 screen (its own ctest entries, at 24 bits a pixel and at 16, where the frame is
+// enlarged into a texture rather than straight into the window's surface): a 160 × 120 frame fits
+// at 18×, and at that scale and every smaller one each frame pixel is an exact block; SDL's own
+// stretching put block edges a pixel late from about column 113 on at 18×.
 TEST(LargeDisplay, BlocksAreExactAtEveryScaleUpToTheLargestThatFits) {
   for (int requested = 0; requested < 18; ++requested) {
     auto* window = new DrawingScaledWindow(160, 120, requested);
