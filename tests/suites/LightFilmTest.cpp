@@ -334,6 +334,10 @@ TEST(LightFilm, DamagedAndForeignFilmsFailNamingTheReason) {
       {"", Code::unknownFormat, "not a film (a NumPy .npy file)"},
       {"P6\n1 1\n255\n...", Code::unknownFormat, "not a film (a NumPy .npy file)"},
       {"\x93NUMPY", Code::malformed, "a .npy header that ends before its version"},
+      {filmWith(good, 216).substr(0, 7), Code::malformed,
+       "a .npy header that ends before its version"},
+      {filmWith(good, 216).substr(0, 8), Code::malformed,  // the version, then nothing
+       "a .npy header that ends before its length"},
       {filmWith(good, 216, 4), Code::unsupported, ".npy format 4.0 is not read"},
       {filmWith(good, 216).substr(0, 9), Code::malformed,
        "a .npy header that ends before its length"},

@@ -45,13 +45,12 @@ uint64_t loadBits(const char* from, int bytes) {
 }
 
 // A value of the Python literal a .npy header is: a dict, a list, a tuple, a string, True or
-// False, or a whole number (past the largest size_t: kHuge).
+// False (a number 1 or 0, as in Python), or a whole number (past the largest size_t: kHuge).
 struct Value {
   enum class Kind { dict, list, tuple, text, boolean, number } kind = Kind::number;
   static constexpr unsigned long long kHuge = std::numeric_limits<unsigned long long>::max();
   std::string text;
   unsigned long long number = 0;
-  bool flag = false;
   std::vector<std::string> keys;  // a dict's, one for each item
   std::vector<Value> items;
 };
@@ -69,7 +68,7 @@ class HeaderParser {
   }
 
  private:
-  const std::string& text_;
+  const std::string& text_;  // read up to its terminating '\0', which ends every scan below
   const std::string& name_;
   size_t at_ = 0;
 
@@ -78,8 +77,7 @@ class HeaderParser {
                               DrawingError::Code::malformed);
   }
   void skipSpace() {
-    while (at_ < text_.size() &&
-           (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\t' || text_[at_] == '\r')) {
+    while (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\t' || text_[at_] == '\r') {
       ++at_;
     }
   }
@@ -133,16 +131,16 @@ class HeaderParser {
       at_ = end + 1;
     } else if (startsWith("True") || startsWith("False")) {
       value.kind = Value::Kind::boolean;
-      value.flag = c == 'T';
-      at_ += value.flag ? 4 : 5;
+      value.number = c == 'T' ? 1 : 0;
+      at_ += value.number == 1 ? 4 : 5;
     } else if (c >= '0' && c <= '9') {
       value.kind = Value::Kind::number;
-      while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+      while (text_[at_] >= '0' && text_[at_] <= '9') {
         const unsigned digit = static_cast<unsigned>(text_[at_++] - '0');
         value.number =
             value.number > (Value::kHuge - digit) / 10 ? Value::kHuge : value.number * 10 + digit;
       }
-      if (at_ < text_.size() && text_[at_] == 'L') ++at_;  // as Python 2's numpy wrote sizes
+      if (text_[at_] == 'L') ++at_;  // as Python 2's numpy wrote sizes
     } else {
       fail(std::string("an unexpected '") + c + "'");
     }
@@ -173,7 +171,7 @@ bool isFilmFields(const Value& descr) {
 
 }  // namespace
 
-bool DrawingLightFilm::encode(size_t width, size_t height, const Sum* sums, const uint32_t* counts,
+void DrawingLightFilm::encode(size_t width, size_t height, const Sum* sums, const uint32_t* counts,
                               const std::function<bool(const char*, size_t)>& write) {
   std::string header = std::string("{'descr': ") + kFieldsText +
                        ", 'fortran_order': False, 'shape': (" + std::to_string(height) + ", " +
@@ -187,7 +185,7 @@ bool DrawingLightFilm::encode(size_t width, size_t height, const Sum* sums, cons
   start += '\x00';
   start += static_cast<char>(header.size() & 0xFF);
   start += static_cast<char>(header.size() >> 8);
-  if (!write((start + header).data(), start.size() + header.size())) return false;
+  if (!write((start + header).data(), start.size() + header.size())) return;
 
   constexpr size_t kChunkPixels = 8192;
   std::vector<char> chunk(kChunkPixels * kPixelBytes);
@@ -199,9 +197,8 @@ bool DrawingLightFilm::encode(size_t width, size_t height, const Sum* sums, cons
       std::memcpy(to, &sums[i], 32);
       std::memcpy(to + 32, &counts[i], 4);
     }
-    if (!write(chunk.data(), count * kPixelBytes)) return false;
+    if (!write(chunk.data(), count * kPixelBytes)) return;
   }
-  return true;
 }
 
 DrawingLightFilm::Layout DrawingLightFilm::layout(const std::string& bytes,
@@ -265,7 +262,7 @@ DrawingLightFilm::Layout DrawingLightFilm::layout(const std::string& bytes,
     }
   }
   if (!isFilmFields(*descr)) notAFilm(name, "its records are others");
-  if (fortran->flag) notAFilm(name, "it is in Fortran order");
+  if (fortran->number == 1) notAFilm(name, "it is in Fortran order");
   if (shape->items.size() != 2) {
     notAFilm(name, "it has " + std::to_string(shape->items.size()) + " dimensions");
   }

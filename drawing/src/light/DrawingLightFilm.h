@@ -18,8 +18,8 @@ class DrawingLightFilm {
   static constexpr size_t kPixelBytes = 36;
 
   // The film of `width` × `height` pixels, handed to `write` in pieces of at most a few hundred
-  // kilobytes; false as soon as `write` returns false.
-  static bool encode(size_t width, size_t height, const DrawingLightFrame::Sum* sums,
+  // kilobytes; it stops as soon as `write` returns false (a sink that failed says so itself).
+  static void encode(size_t width, size_t height, const DrawingLightFrame::Sum* sums,
                      const uint32_t* counts, const std::function<bool(const char*, size_t)>& write);
 
   // What a film's header says, and where its pixels begin.

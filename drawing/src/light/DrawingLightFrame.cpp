@@ -303,10 +303,9 @@ bool DrawingLightFrame::saveFilm(const std::string& filename) const {
   return DrawingByteSink::guard(filename, [&] {
     DrawingByteSink sink = DrawingByteSink::toFile(filename);
     if (!sink.ok()) return false;
-    const bool written = DrawingLightFilm::encode(
-        width_, height_, sums.data(), counts.data(),
-        [&](const char* data, size_t size) { return sink.write(data, size); });
-    return sink.close() && written;
+    DrawingLightFilm::encode(width_, height_, sums.data(), counts.data(),
+                             [&](const char* data, size_t size) { return sink.write(data, size); });
+    return sink.close();
   });
 }
 
