@@ -56,7 +56,7 @@ class DrawingDeflateTable {
   struct Coder {
     DrawingDeflateBitWriter& bits;
     const DrawingDeflateTable& table;
-    // Literals eight at a time: one 8-byte load gives four pairs, each looked up at once, and
+    // Literals eight at a time: four pairs, each looked up at once, and
     // two pairs (at most 52 bits, codes being at most 13 bits) go in between flushes. The last
     // 0-7 without a branch on how many: a pair with one byte left takes that byte's own code, and
     // one with none gives no bits. Reads up to 7 bytes past the last.
@@ -64,7 +64,7 @@ class DrawingDeflateTable {
       DrawingDeflateBitWriter::State state = bits.state;
       const uint32_t* pairs = table.pair.data();
       size_t i = 0;
-      for (; i + 8 <= count; i += 8) addEight(state, pairs, load64(bytes + i));
+      for (; i + 8 <= count; i += 8) addEight(state, pairs, bytes + i);
       const uint64_t eight = load64(bytes + i);
       const size_t rest = count - i;
       uint32_t lastPairs[4];
@@ -99,11 +99,17 @@ class DrawingDeflateTable {
       state.add(group, (a + b) & kPairLengthMask);
       state.flushPartial();
     }
-    // Eight literals, the first in the low byte.
+    static DRAWING_INLINE size_t load16(const unsigned char* at) {
+      uint16_t value;
+      std::memcpy(&value, at, 2);
+      return value;
+    }
+    // Eight literals, each pair's index loaded as it is (the first byte low): a load costs less
+    // than the shift and the move that take it out of a wider one.
     static DRAWING_INLINE void addEight(DrawingDeflateBitWriter::State& state,
-                                        const uint32_t* pairs, uint64_t eight) {
-      addPairs(state, pairs[eight & 0xFFFF], pairs[(eight >> 16) & 0xFFFF]);
-      addPairs(state, pairs[(eight >> 32) & 0xFFFF], pairs[eight >> 48]);
+                                        const uint32_t* pairs, const unsigned char* eight) {
+      addPairs(state, pairs[load16(eight)], pairs[load16(eight + 2)]);
+      addPairs(state, pairs[load16(eight + 4)], pairs[load16(eight + 6)]);
     }
   };
 
