@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -131,22 +132,43 @@ TEST(PixelFont, FilesThatAreNotScreenFontsAreRefused) {
   Bytes noGlyphs = version2(0, {});
   Bytes cutShort = version2(4, {});
   cutShort.resize(cutShort.size() - 1);
+  Bytes headerOnly = version2(1, {});
+  headerOnly.resize(32);
   Bytes wrongGlyphSize = version2(4, {}, 2, 3);
   Bytes headerPastTheEnd = version2(1, {});
   headerPastTheEnd[8] = 200;
   Bytes version1CutShort = version1({});
   version1CutShort.resize(100);
-  const std::vector<Bytes> cases = {
-      {}, {'n', 'o', 't'}, noGlyphs, cutShort, wrongGlyphSize, headerPastTheEnd, version1CutShort};
-  for (size_t i = 0; i < cases.size(); ++i) {
+  const std::string notAFont = "not a PC Screen Font", short_ = "a PC Screen Font cut short";
+  const struct {
+    Bytes bytes;
+    std::string reason;
+  } cases[] = {{{}, notAFont},
+               {{'n', 'o', 't'}, notAFont},
+               {noGlyphs, notAFont},
+               {cutShort, short_},
+               {headerOnly, short_},
+               {wrongGlyphSize, notAFont},
+               {headerPastTheEnd, notAFont},
+               {version1CutShort, short_},
+               {version2(1, {}, 129, 129), notAFont}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_THROW(DrawingPixelFont("test", {{cases[i].data(), cases[i].size()}}), DrawingTextError);
+    try {
+      DrawingPixelFont("test", {{cases[i].bytes.data(), cases[i].bytes.size()}});
+      ADD_FAILURE() << "not refused";
+    } catch (const DrawingTextError& error) {
+      EXPECT_EQ(error.reason(), cases[i].reason);
+    }
   }
   EXPECT_THROW(DrawingPixelFont("test", {}), DrawingTextError);
-  // The most glyphs a face may have is 65536.
+  // The most glyphs a face may have is 65536; the tallest glyph is 128 pixels.
   const Bytes most = version2(65536, {}), tooMany = version2(65537, {});
   EXPECT_NO_THROW(DrawingPixelFont("test", {{most.data(), most.size()}}));
   EXPECT_THROW(DrawingPixelFont("test", {{tooMany.data(), tooMany.size()}}), DrawingTextError);
+  const Bytes tallest = version2(1, {}, 128, 128);
+  EXPECT_EQ(DrawingPixelFont("test", {{tallest.data(), tallest.size()}}).measure("A", 128).height,
+            128);
 }
 
 // A version 1 table cut short inside an entry: the half entry names nothing, even where the
