@@ -112,14 +112,11 @@ DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
   const Box box = measure(utf8, size);
   const uint32_t inkAlpha = colour >> 24;
   if (box.width == 0 || utf8.empty() || target.empty() || inkAlpha == 0) return box;
-  const SDL_Color ink{static_cast<Uint8>(colour >> 16), static_cast<Uint8>(colour >> 8),
-                      static_cast<Uint8>(colour), 255};
-  // Blended rendering gives ARGB8888 pixels: the ink's colour, with the glyphs' coverage as
-  // alpha.
+  // Blended rendering gives a new ARGB8888 surface (never run-length encoded, so never locked)
+  // whose alpha is the glyphs' coverage; only that is read, so the ink's own colour is no matter.
   std::unique_ptr<SDL_Surface, SurfaceFree> surface(
-      TTF_RenderUTF8_Blended(trueType_->at(size), utf8.c_str(), ink));
+      TTF_RenderUTF8_Blended(trueType_->at(size), utf8.c_str(), SDL_Color{255, 255, 255, 255}));
   if (!surface) throw DrawingTextError(fontFile_, TTF_GetError(), DrawingError::Code::malformed);
-  if (SDL_MUSTLOCK(surface.get())) SDL_LockSurface(surface.get());
   const auto* rows = static_cast<const unsigned char*>(surface->pixels);
   const long left = std::max<long>(0, -static_cast<long>(x));
   const long top = std::max<long>(0, -static_cast<long>(y));
@@ -137,6 +134,5 @@ DrawingText::Box DrawingText::draw(const DrawingPixelView& target, int x, int y,
       }
     }
   }
-  if (SDL_MUSTLOCK(surface.get())) SDL_UnlockSurface(surface.get());
   return box;
 }
