@@ -264,11 +264,12 @@ bool DrawingGifRecorder::State::writeHeader(const std::vector<uint32_t>* globalP
   GifFreeMapObject(map);
   if (!described) return false;
   // The looping extension every player honours.
-  const GifByteType loops[3] = {1, static_cast<GifByteType>(options.loops & 0xFF),
-                                static_cast<GifByteType>(options.loops >> 8 & 0xFF)};
+  const GifByteType loops[] = {1, static_cast<GifByteType>(options.loops & 0xFF),
+                               static_cast<GifByteType>(options.loops >> 8 & 0xFF)};
   return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
          EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_OK &&
-         EGifPutExtensionBlock(gif, 3, loops) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;
+         EGifPutExtensionBlock(gif, sizeof(loops), loops) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
 }
 
 bool DrawingGifRecorder::State::encode(const Frame& frame, int delay) {
