@@ -16,7 +16,7 @@
 extern char** environ;
 
 DrawingChildProcess::~DrawingChildProcess() {
-  if (process_ > 0) finish();
+  finish();  // nothing to do unless a program was started and not yet finished
 }
 
 std::string DrawingChildProcess::whyUnavailable(const std::string&) {
