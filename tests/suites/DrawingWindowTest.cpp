@@ -93,6 +93,35 @@ TEST(ScaledWindowOpening, MakesItsWindowOnceHiddenAtItsFinalSize) {
 #endif
 }
 
+// On a display of two drawable pixels to a window coordinate (the renderer's output twice the
+// window's size), the window first made is put away, window and renderer, and made again at half
+// the size, which shows the frame at the scale asked for; a second look finds the density the
+// same and the window stays.
+TEST(ScaledWindowOpening, OnAHighDensityDisplayTheWindowIsMadeAgainAtItsSizeInPoints) {
+  shim::reset();
+  shim::reportPixelDensity(2);
+  const DrawingScaledWindow window(40, 30, 3);
+  Calls made;
+  for (const std::string& call : shim::calls()) {
+    for (const char* function : {"SDL_CreateWindow", "SDL_CreateRenderer", "SDL_Destroy"}) {
+      if (call.rfind(function, 0) == 0) made.push_back(call);
+    }
+  }
+#ifdef _WIN32
+  const std::string flags = "0x2022";
+#else
+  const std::string flags = "0x202a";
+#endif
+  EXPECT_EQ(made,
+            (Calls{"SDL_CreateWindow(RASTERPAD, 0x2fff0000, 0x2fff0000, 120, 90, " + flags + ")",
+                   "SDL_CreateRenderer(window, -1, 0x1)", "SDL_DestroyRenderer(renderer)",
+                   "SDL_DestroyWindow(window)",
+                   "SDL_CreateWindow(RASTERPAD, 0x2fff0000, 0x2fff0000, 60, 45, " + flags + ")",
+                   "SDL_CreateRenderer(window, -1, 0x1)"}));
+  EXPECT_EQ(window.scale(), 3);
+  shim::reset();
+}
+
 TEST(DrawingWindowOpening, MakesTheSetupCallsInOrderWithTheirArguments) {
   for (const bool fullScreen : {false, true}) {
     SCOPED_TRACE(fullScreen ? "full screen" : "windowed");

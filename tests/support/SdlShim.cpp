@@ -12,6 +12,7 @@ extern "C" {
 int __real_SDL_Init(Uint32);
 SDL_Window* __real_SDL_CreateWindow(const char*, int, int, int, int, Uint32);
 SDL_Renderer* __real_SDL_CreateRenderer(SDL_Window*, int, Uint32);
+int __real_SDL_GetRendererOutputSize(SDL_Renderer*, int*, int*);
 SDL_bool __real_SDL_SetHint(const char*, const char*);
 int __real_SDL_RenderSetLogicalSize(SDL_Renderer*, int, int);
 SDL_Texture* __real_SDL_CreateTexture(SDL_Renderer*, Uint32, int, int, int);
@@ -37,6 +38,7 @@ std::vector<std::string> recorded;
 std::set<std::string> failing;
 bool echo = false;
 const void* uploaded = nullptr;
+int density = 1;
 const SDL_Window* lastWindow = nullptr;
 const SDL_Renderer* lastRenderer = nullptr;
 const SDL_Texture* lastTexture = nullptr;
@@ -82,6 +84,7 @@ namespace shim {
 void reset() {
   recorded.clear();
   failing.clear();
+  density = 1;
 }
 void fail(const std::string& function) {
   failing.insert(function);
@@ -91,6 +94,9 @@ const std::vector<std::string>& calls() {
 }
 void echoToStderr(bool on) {
   echo = on;
+}
+void reportPixelDensity(int pixels) {
+  density = pixels;
 }
 const void* lastUploadedPixels() {
   return uploaded;
@@ -120,6 +126,15 @@ SDL_Renderer* __wrap_SDL_CreateRenderer(SDL_Window* window, int index, Uint32 fl
   SDL_Renderer* renderer = __real_SDL_CreateRenderer(window, index, flags);
   lastRenderer = renderer;
   return renderer;
+}
+
+int __wrap_SDL_GetRendererOutputSize(SDL_Renderer* renderer, int* w, int* h) {
+  record("SDL_GetRendererOutputSize", name(renderer));
+  if (failed("SDL_GetRendererOutputSize")) return -1;
+  const int result = __real_SDL_GetRendererOutputSize(renderer, w, h);
+  if (result == 0 && w != nullptr) *w *= density;
+  if (result == 0 && h != nullptr) *h *= density;
+  return result;
 }
 
 SDL_bool __wrap_SDL_SetHint(const char* hint, const char* value) {
