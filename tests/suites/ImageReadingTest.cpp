@@ -511,6 +511,11 @@ TEST_F(ImageFiles, BadFilesAreRefusedWithTheFileAndTheReason) {
       {"P6\n2147483648 1\n255\n", "too large"},
       {"P6\n3000000000 1\n255\n", "too large"},
       {"P6\n99999999999999999999 1\n255\n", "too large"},
+      // A header field is read up to 2^32 - 1; one past it is refused as it is read.
+      {"P6\n4294967295 1\n255\n", "the image is too large (4294967295 x 1 pixels"},
+      {"P6\n4294967296 1\n255\n", "the width is too large"},
+      {"P6\n1 1\n4294967295\n", "maximum value is not between 1 and 65535"},
+      {"P6\n1 1\n4294967296\n", "the maximum value is too large"},
       {"P6\n2 2\n255\n\x01\x02\x03", "ends before the raster"},
       {"P3\n2 2\n255\n1 2 3\n", "ends before the raster"},
       {"P6\n2 2\n0\n", "maximum value is not between 1 and 65535"},
