@@ -4,6 +4,7 @@
 #include "DrawingImageSize.h"
 
 #include <climits>
+#include <optional>
 #include <stdexcept>
 #include "DrawingFailureRecord.h"
 
@@ -12,12 +13,13 @@
 
 namespace {
 
-// The pixel count, or 0 with `allowed` false.
-size_t pixelCount(int width, int height, bool& allowed) {
+// The pixel count, when a frame of that size is allowed.
+std::optional<size_t> pixelCount(int width, int height) {
   const long long count = static_cast<long long>(width) * height;
-  allowed =
-      width >= 0 && height >= 0 && count <= static_cast<long long>(DrawingImageSize::kMaxPixels);
-  return allowed ? static_cast<size_t>(count) : 0;
+  if (width < 0 || height < 0 || count > static_cast<long long>(DrawingImageSize::kMaxPixels)) {
+    return std::nullopt;
+  }
+  return static_cast<size_t>(count);
 }
 
 std::string notAllowed(int width, int height) {
@@ -28,19 +30,17 @@ std::string notAllowed(int width, int height) {
 }  // namespace
 
 size_t DrawingImageSize::framePixelCount(const std::string& owner, int width, int height) {
-  bool allowed = false;
-  const size_t count = pixelCount(width, height, allowed);
-  if (!allowed) {
+  const std::optional<size_t> count = pixelCount(width, height);
+  if (!count) {
     DrawingUsageError::reject(owner, notAllowed(width, height), DrawingError::Code::tooLarge);
   }
-  return count;
+  return *count;
 }
 
 size_t DrawingImageSize::windowPixelCount(const std::string& owner, int width, int height) {
-  bool allowed = false;
-  const size_t count = pixelCount(width, height, allowed);
-  if (!allowed) throw std::length_error(owner + ": " + notAllowed(width, height));
-  return count;
+  const std::optional<size_t> count = pixelCount(width, height);
+  if (!count) throw std::length_error(owner + ": " + notAllowed(width, height));
+  return *count;
 }
 
 void DrawingImageSize::check(const std::string& name, unsigned long long width,
