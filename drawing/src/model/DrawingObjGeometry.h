@@ -285,17 +285,15 @@ class DrawingObjGeometry {
     }
     return at == end_ || classOf(*at) != kWordChar;
   }
-  // An index of 1 to 9 digits, perhaps negative, that resolves within `count`, ended by a slash
-  // or the end of the word.
+  // An index of 1 to 9 digits, perhaps negative, that resolves within `count`; `at` moves past
+  // it. What follows it (a slash, the end of the word, or anything else) is quickCorner's to
+  // look at.
   bool quickIndex(const char*& at, size_t count, size_t list, int32_t& resolved) const {
     const bool negative = at < end_ && *at == '-';
     const char* digits = at + (negative ? 1 : 0);
     long long value = 0;
     const char* stop = readDigits(digits, value);
-    if (stop == digits || value == 0 ||
-        (stop < end_ && *stop != '/' && classOf(*stop) == kWordChar)) {
-      return false;
-    }
+    if (stop == digits || value == 0) return false;
     if (need_ != nullptr) {
       if (negative) return false;
       long long& needed = (*need_)[list];
