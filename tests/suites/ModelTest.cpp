@@ -179,6 +179,12 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
       {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1/1 2/1 3/1\n",
        obj + ":4: the face refers to texture point 1, but 0 are defined"},
       {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 x\n", obj + ":4: 'x' is not a vertex index"},
+      // An index followed by more than a slash is no index, in every place of a corner.
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3x\n", obj + ":4: '3x' is not a vertex index"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nf 1/1 2/1 3/1x\n",
+       obj + ":5: '1x' is not a texture point index"},
+      {"v 0 0 0\nv 1 0 0\nv 1 1 0\nvn 0 0 1\nf 1//1 2//1 3//1-\n",
+       obj + ":5: '1-' is not a normal index"},
       {"v 0 0 0\nv 1 0 0\nf 1 2\n", obj + ":3: 'f' needs 3 values"},
       {"v 0 0 0\nv 1 0 0\nl 1 3\n", obj + ":3: the line refers to vertex 3, but 2 are defined"},
       {"v 0 0 0\np 0\n", obj + ":2: the point refers to vertex 0, but 1 are defined"},
@@ -211,6 +217,49 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
   } catch (const DrawingModelError& error) {
     EXPECT_EQ(std::string(error.what()),
               (dir / "absent.obj").string() + ": No such file or directory");
+  }
+}
+
+// Every form of corner gives the same corner whether the quick reader takes it (indices of at
+// most nine digits that exist) or leaves it to the general one (here: positions written with ten
+// digits, or a texture point or normal past its list, a warning that leaves it out).
+TEST_F(ModelLoading, EveryCornerFormReadsAlikeOnEitherPath) {
+  struct Case {
+    std::string corners;  // the corner of vertex N, with N for the position
+    int32_t texturePoint, normal;
+    bool warned;
+  };
+  const std::vector<Case> cases = {
+      {"N", -1, -1, false},
+      {"N/1", 0, -1, false},
+      {"N/1/", 0, -1, false},
+      {"N//1", -1, 0, false},
+      {"N/1/1", 0, 0, false},
+      {"000000000N", -1, -1, false},
+      {"000000000N/1", 0, -1, false},
+      {"000000000N/1/", 0, -1, false},
+      {"000000000N//1", -1, 0, false},
+      {"000000000N/1/1", 0, 0, false},
+      {"N/2/", -1, -1, true},
+      {"N/2/1", -1, 0, true},
+      {"N/1/2", 0, -1, true},
+  };
+  for (const Case& c : cases) {
+    std::string face = "f";
+    for (const char n : {'1', '2', '3'}) {
+      std::string corner = c.corners;
+      corner[corner.find('N')] = n;
+      face += " " + corner;
+    }
+    SCOPED_TRACE(face);
+    const DrawingModel model = load("v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\n" + face + "\n");
+    ASSERT_EQ(model.corners.size(), 3u);
+    for (int32_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(model.corners[static_cast<size_t>(i)].position, i);
+      EXPECT_EQ(model.corners[static_cast<size_t>(i)].texturePoint, c.texturePoint);
+      EXPECT_EQ(model.corners[static_cast<size_t>(i)].normal, c.normal);
+    }
+    EXPECT_EQ(model.warnings.size(), c.warned ? 3u : 0u);
   }
 }
 
