@@ -126,14 +126,20 @@ DrawingDeflateTable DrawingDeflateTable::fromFrequencies(const std::vector<uint6
   for (size_t i = 0; i < 256; ++i) {
     table.literal[i] = codes[i] << kPairLengthBits | static_cast<uint32_t>(table.literalLengths[i]);
   }
+  // The second code goes above the first's code and both lengths: multiplied by 2 to the power
+  // of that many bits, which the compiler vectorises (a shift by a different count in each lane
+  // is not in the baseline's vector instructions).
+  std::array<uint32_t, 256> above{};
+  for (size_t first = 0; first < 256; ++first) {
+    above[first] = uint32_t{1} << (table.literalLengths[first] + kPairLengthBits);
+  }
   table.pair.resize(256 * 256);
   for (size_t second = 0; second < 256; ++second) {
     const uint32_t code = codes[second];
     const auto bits = static_cast<uint32_t>(table.literalLengths[second]);
+    uint32_t* row = table.pair.data() + (second << 8);
     for (size_t first = 0; first < 256; ++first) {
-      const auto firstBits = static_cast<uint32_t>(table.literalLengths[first]);
-      table.pair[second << 8 | first] =
-          (codes[first] | code << firstBits) << kPairLengthBits | (firstBits + bits);
+      row[first] = table.literal[first] + code * above[first] + bits;
     }
   }
   table.endCode = codes[kEndOfBlock];
