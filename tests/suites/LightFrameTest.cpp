@@ -359,10 +359,17 @@ TEST(LightFrame, SavesByExtension) {
             glm::vec3(0.5f, 2.0f, 0.0f));
   EXPECT_EQ(DrawingLightFrame::read((dir / "b.HDR").string()).mean(0, 0),
             glm::vec3(0.5f, 2.0f, 0.0f));
-  // The pixels no sample reached hold no light in the files (not the 0 / 0 of their sums).
+  // Every pixel read is one sample of weight 1; those no sample reached hold no light in the
+  // files (not the 0 / 0 of their sums).
   for (const std::string name : {"a.pfm", "b.HDR"}) {
     const DrawingLightFrame back = DrawingLightFrame::read((dir / name).string());
-    for (size_t i = 1; i < 6; ++i) EXPECT_EQ(back.mean(i % 3, i / 3), glm::vec3(0)) << name << i;
+    for (size_t i = 0; i < 6; ++i) {
+      EXPECT_EQ(back.samples(i % 3, i / 3), 1u) << name << i;
+      EXPECT_EQ(back.sum(i % 3, i / 3).weight, 1.0) << name << i;
+      if (i > 0) {
+        EXPECT_EQ(back.mean(i % 3, i / 3), glm::vec3(0)) << name << i;
+      }
+    }
   }
   EXPECT_EQ(DrawingFrame::read((dir / "c.png").string()).pixelBuffer[0], 0xFFBCFF00u);
   EXPECT_EQ(DrawingFrame::read((dir / "d.Ppm").string()).pixelBuffer[0], 0xFFBCFF00u);
