@@ -2,10 +2,11 @@
 // not ours (libpng, netpbm, pngcheck; ffmpeg's own JPEG decoder, within a stated error), the window
 // and the frame write the same bytes, what is saved reads back, and a frame of no pixels is saved
 // by none. The PNG encoder on random frames of many shapes and kinds, on its vectorised path, its
-// portable one and two threads.
+// portable one and two threads, and its chunks' checksum on each path against zlib's.
 
 #include <gtest/gtest.h>
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "ChildProcess.h"
 #include "DrawingFrame.h"
 #include "DrawingImageFile.h"
+#include "DrawingPngBands.h"
 #include "DrawingPngEncoder.h"
 #include "DrawingWindow.h"
 #include "ImageTestSupport.h"
@@ -233,6 +235,29 @@ TEST(PngEncoder, GivesTheKnownBytes) {
       for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
       EXPECT_EQ(png.size(), c.bytes);
       EXPECT_EQ(digest, c.digest);
+    }
+  }
+}
+
+// The image data chunks' CRC-32 on each path (the AVX2 path's own folding by carry-less
+// multiplication where the processor has it) is zlib's, for lengths about every boundary of its
+// blocks, from any byte and after any CRC before.
+TEST(PngEncoder, ChecksumsTheChunksAsZlibDoes) {
+  std::vector<unsigned char> bytes(100003 + 16);
+  std::mt19937 random(7);
+  for (unsigned char& byte : bytes) byte = static_cast<unsigned char>(random());
+  std::vector<const DrawingPngBands*> paths = {&DrawingPngBands::portable()};
+  if (DrawingPngBands::avx2() != nullptr) paths.push_back(DrawingPngBands::avx2());
+  for (const size_t size : {0, 1, 16, 127, 128, 255, 256, 257, 383, 384, 385, 1000, 4103, 100003}) {
+    for (const size_t from : {0, 1, 13}) {
+      for (const uint32_t before : {0u, 0x9A3C5E71u}) {
+        SCOPED_TRACE(std::to_string(size) + " bytes from " + std::to_string(from));
+        const auto expected =
+            static_cast<uint32_t>(crc32(before, bytes.data() + from, static_cast<uInt>(size)));
+        for (const DrawingPngBands* path : paths) {
+          EXPECT_EQ(path->crc32(before, bytes.data() + from, size), expected);
+        }
+      }
     }
   }
 }

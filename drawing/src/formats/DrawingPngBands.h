@@ -1,7 +1,8 @@
 #pragma once
 
 // The PNG encoder's hot loop for one instruction set: a sample of rows filtered and counted for
-// the Huffman table, and a band of rows filtered and coded into deflate data. Each instruction
+// the Huffman table, a band of rows filtered and coded into deflate data, and the checksum of the
+// image data's chunks. Each instruction
 // set has a unit of its own (DrawingPngBandsPortable, DrawingPngBandsAvx2), all compiled from
 // DrawingPngRowCoder and giving the same bytes; the encoder picks one at run time.
 
@@ -23,6 +24,8 @@ struct DrawingPngBands {
   uint32_t (*encodeBand)(const DrawingPixelReadView& image, const DrawingDeflateTable& table,
                          size_t first, size_t last, bool finalBand,
                          DrawingDeflateBitWriter::Bytes& out);
+  // The CRC-32 (as zlib's crc32) of `size` bytes after `crc`: the image data chunks' checksum.
+  uint32_t (*crc32)(uint32_t crc, const unsigned char* bytes, size_t size);
 
   // For any processor (with SSE2 where the baseline has it).
   static const DrawingPngBands& portable();

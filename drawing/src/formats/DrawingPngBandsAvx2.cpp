@@ -4,13 +4,14 @@
 // not a flag for the whole unit): the library code they inline is compiled for it with them, while
 // anything the unit shares with others (the standard library's templates, the deflate table) stays
 // at the baseline, so the linker never keeps an AVX2 copy of a shared function for a processor
-// without it.
+// without it. The chunks' CRC-32 has a path of its own for processors that also have VPCLMULQDQ.
 
 #include "DrawingPngBands.h"
 
 #if (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__)
 
 #include <immintrin.h>
+#include <libdeflate.h>
 
 #include "Colour.h"
 #include "DrawingPngRowCoder.h"
@@ -84,10 +85,68 @@ DRAWING_AVX2 uint32_t codeBand(const DrawingPixelReadView& image, const DrawingD
   return Coder::encodeBand(image, table, first, last, finalBand, out);
 }
 
+// The CRC-32 by carry-less multiplication, 32 bytes an instruction (VPCLMULQDQ): four 32-byte
+// remainders each folded over the 128 bytes after it (its two 16-byte halves each multiplied by
+// x^(1024 ± 32) modulo the CRC's polynomial, bit-reversed), then into one another, the last 16
+// bytes' and the rest's CRC left to libdeflate. Constant k(n) is x^n mod P, bit-reversed and
+// shifted left by one, as the reversed product needs.
+#define DRAWING_CLMUL __attribute__((target("avx2,pclmul,vpclmulqdq")))
+
+DRAWING_CLMUL __m256i load256(const unsigned char* at) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+}
+
+// Each 16-byte half of `x` as its low 8 bytes times k's low 8 bytes, xor its high 8 bytes times
+// k's high 8 bytes.
+DRAWING_CLMUL __m256i fold(__m256i x, __m256i k) {
+  return _mm256_xor_si256(_mm256_clmulepi64_epi128(x, k, 0x00),
+                          _mm256_clmulepi64_epi128(x, k, 0x11));
+}
+
+DRAWING_CLMUL uint32_t crc32Folded(uint32_t crc, const unsigned char* bytes, size_t size) {
+  if (size < 256) return static_cast<uint32_t>(libdeflate_crc32(crc, bytes, size));
+  const __m256i by1024 = _mm256_setr_epi64x(0x1e88ef372, 0x14a7fe880, 0x1e88ef372, 0x14a7fe880);
+  const __m256i by256 = _mm256_setr_epi64x(0xf1da05aa, 0x15a546366, 0xf1da05aa, 0x15a546366);
+  const __m128i by128 = _mm_set_epi64x(0xccaa009e, 0x1751997d0);
+  // The CRC's register (the complement of its value) goes into the first four bytes.
+  __m256i a0 = _mm256_xor_si256(load256(bytes),
+                                _mm256_setr_epi32(static_cast<int>(~crc), 0, 0, 0, 0, 0, 0, 0));
+  __m256i a1 = load256(bytes + 32), a2 = load256(bytes + 64), a3 = load256(bytes + 96);
+  bytes += 128;
+  size -= 128;
+  for (; size >= 128; bytes += 128, size -= 128) {
+    a0 = _mm256_xor_si256(fold(a0, by1024), load256(bytes));
+    a1 = _mm256_xor_si256(fold(a1, by1024), load256(bytes + 32));
+    a2 = _mm256_xor_si256(fold(a2, by1024), load256(bytes + 64));
+    a3 = _mm256_xor_si256(fold(a3, by1024), load256(bytes + 96));
+  }
+  a1 = _mm256_xor_si256(a1, fold(a0, by256));
+  a2 = _mm256_xor_si256(a2, fold(a1, by256));
+  a3 = _mm256_xor_si256(a3, fold(a2, by256));
+  const __m128i low = _mm256_castsi256_si128(a3);
+  const __m128i last = _mm_xor_si128(_mm256_extracti128_si256(a3, 1),
+                                     _mm_xor_si128(_mm_clmulepi64_si128(low, by128, 0x00),
+                                                   _mm_clmulepi64_si128(low, by128, 0x11)));
+  // Those 16 bytes have the CRC of everything so far from a register of zeros (a CRC of
+  // ~0 in libdeflate's terms); the rest goes on from it.
+  unsigned char lastBytes[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(lastBytes), last);
+  return static_cast<uint32_t>(
+      libdeflate_crc32(libdeflate_crc32(0xFFFFFFFFu, lastBytes, 16), bytes, size));
+}
+
+uint32_t crc32Plain(uint32_t crc, const unsigned char* bytes, size_t size) {
+  return static_cast<uint32_t>(libdeflate_crc32(crc, bytes, size));
+}
+
 }  // namespace
 
 const DrawingPngBands* DrawingPngBands::avx2() {
-  static const DrawingPngBands bands{sampleRows, codeBand};
+  static const DrawingPngBands bands{
+      sampleRows, codeBand,
+      __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("pclmul") != 0
+          ? crc32Folded
+          : crc32Plain};
   return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0 ? &bands
                                                                                     : nullptr;
 }

@@ -6,6 +6,8 @@
 #include "DrawingPngBands.h"
 #include "DrawingPngRowCoder.h"
 
+#include <libdeflate.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -85,9 +87,13 @@ uint32_t codeBand(const DrawingPixelReadView& image, const DrawingDeflateTable& 
   return Coder::encodeBand(image, table, first, last, finalBand, out);
 }
 
+uint32_t crc32Plain(uint32_t crc, const unsigned char* bytes, size_t size) {
+  return static_cast<uint32_t>(libdeflate_crc32(crc, bytes, size));
+}
+
 }  // namespace
 
 const DrawingPngBands& DrawingPngBands::portable() {
-  static const DrawingPngBands bands{sampleRows, codeBand};
+  static const DrawingPngBands bands{sampleRows, codeBand, crc32Plain};
   return bands;
 }

@@ -154,7 +154,7 @@ std::vector<unsigned char> DrawingPngEncoder::encodeOrThrow(const DrawingPixelRe
         within = 0;
       }
     }
-    putBigEndian(png, static_cast<uint32_t>(libdeflate_crc32(0, png.data() + start, size + 4)));
+    putBigEndian(png, coder.crc32(0, png.data() + start, size + 4));
   }
   putChunk(png, "IEND", nullptr, 0);
   return png;
