@@ -679,6 +679,16 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
     return std::string{static_cast<char>(value), static_cast<char>(value >> 8),
                        static_cast<char>(value >> 16), static_cast<char>(value >> 24)};
   };
+  // The same file with an info header of `size` bytes: its fields after the first 40 are
+  // `more`, and the data moves behind them.
+  const auto withInfoSize = [](std::string bytes, uint32_t size, const std::string& more) {
+    bytes.insert(54, more);
+    for (size_t i = 0; i < 4; ++i) {
+      bytes[14 + i] = static_cast<char>(size >> (8 * i));
+      bytes[10 + i] = static_cast<char>((14 + size) >> (8 * i));
+    }
+    return bytes;
+  };
   // Palette: 0 black, 1 red, 2 blue (blue, green, red, unused).
   const std::string palette = literal("\x00\x00\x00\x00\x00\x00\xFF\x00\xFF\x00\x00\x00");
   struct Case {
@@ -716,27 +726,72 @@ TEST_F(ImageFiles, BmpMasksAlphaAndRunLengthData) {
       {"run-length: an absolute run of three, its pad byte, one blue, end",
        bmp(4, -1, 8, 1, palette, literal("\x00\x03\x01\x02\x01\x00\x01\x02\x00\x01")),
        {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF}},
+      // In 4-bit data an absolute run of three indices takes two bytes: no pad byte follows.
+      {"run-length, 4 bits: an absolute run of three, one blue, end",
+       bmp(4, -1, 4, 2, palette, literal("\x00\x03\x12\x10\x01\x20\x00\x01")),
+       {0xFFFF0000, 0xFF0000FF, 0xFFFF0000, 0xFF0000FF}},
+      // Runs of either kind may fill their row to its very end.
+      {"run-length: an encoded run to the row's end",
+       bmp(2, -1, 8, 1, palette, literal("\x02\x01\x00\x01")),
+       {0xFFFF0000, 0xFFFF0000}},
+      {"run-length: an absolute run to the row's end",
+       bmp(3, -1, 8, 1, palette, literal("\x00\x03\x01\x02\x01\x00\x00\x01")),
+       {0xFFFF0000, 0xFF0000FF, 0xFFFF0000}},
+      // From the 56-byte header on, an alpha mask stands beside plain (uncompressed) colours.
+      {"32-bit in a 56-byte header with an alpha mask",
+       withInfoSize(bmp(2, -1, 32, 0, "", literal("\x30\x20\x10\x80\x33\x22\x11\xFF")), 56,
+                    le32(0xFF0000) + le32(0xFF00) + le32(0xFF) + le32(0xFF000000)),
+       {0x80102030, 0xFF112233}},
+      {"32-bit in a 52-byte header: no alpha mask",
+       withInfoSize(bmp(1, -1, 32, 0, "", literal("\x30\x20\x10\x80")), 52,
+                    le32(0xFF0000) + le32(0xFF00) + le32(0xFF)),
+       {0xFF102030}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(DrawingImageFile::decode(c.bytes, "case.bmp").pixels, c.pixels);
   }
-  for (const Case& c :
-       {Case{"a run past its row", bmp(2, 1, 8, 1, palette, literal("\x03\x01\x00\x01")), {}},
-        Case{"a move past the image", bmp(2, 1, 8, 1, palette, literal("\x00\x02\x05\x00")), {}},
-        Case{
-            "an index past the palette", bmp(1, 1, 8, 0, palette, literal("\x07\x00\x00\x00")), {}},
-        // The palette holds three entries (as many as fit before the data): 3 is the first past.
-        Case{"the first index past the palette",
-             bmp(1, 1, 8, 0, palette, literal("\x03\x00\x00\x00")),
-             {}},
-        // Two rows of 24-bit pixels take 16 bytes (8 a row, padded); the file holds 10.
-        Case{"an uncompressed raster cut short", bmp(2, 2, 24, 0, "", std::string(10, 'x')), {}},
-        Case{"run-length data without its end",
-             bmp(2, 1, 8, 1, palette, literal("\x02\x01")),
-             {}}}) {
+  // The palette holds three entries (as many as fit before the data), or as many as the header
+  // says are used.
+  std::string twoUsed = bmp(1, 1, 8, 0, palette, literal("\x02\x00\x00\x00"));
+  twoUsed[46] = 2;
+  struct Refused {
+    std::string what, bytes, reason;
+  };
+  for (const Refused& c : std::vector<Refused>{
+           {"a run past its row", bmp(2, 1, 8, 1, palette, literal("\x03\x01\x00\x01")),
+            "runs past its row"},
+           {"a run from inside its row past its end",
+            bmp(2, 1, 8, 1, palette, literal("\x01\x01\x02\x01\x00\x01")), "runs past its row"},
+           {"an absolute run past its row",
+            bmp(2, 1, 8, 1, palette, literal("\x00\x03\x01\x01\x01\x00\x00\x01")),
+            "runs past its row"},
+           {"a move past the right edge",
+            bmp(2, 2, 8, 1, palette, literal("\x00\x02\x03\x00\x00\x01")), "moves past the image"},
+           {"a move past the top", bmp(2, 2, 8, 1, palette, literal("\x00\x02\x00\x03\x00\x01")),
+            "moves past the image"},
+           {"an index past the palette", bmp(1, 1, 8, 0, palette, literal("\x07\x00\x00\x00")),
+            "past the palette"},
+           {"the first index past the palette",
+            bmp(1, 1, 8, 0, palette, literal("\x03\x00\x00\x00")), "past the palette"},
+           {"the first index past the colours used", twoUsed, "past the palette"},
+           // Two rows of 24-bit pixels take 16 bytes (8 a row, padded); the file holds 10.
+           {"an uncompressed raster cut short", bmp(2, 2, 24, 0, "", std::string(10, 'x')),
+            "ends before the raster"},
+           {"run-length data without its end", bmp(2, 1, 8, 1, palette, literal("\x02\x01")),
+            "ends before its end of image"},
+           // Cut inside its last field, the colours used.
+           {"an info header cut short", bmp(2, 1, 24, 0, "", "").substr(0, 48),
+            "ends inside the BMP header"},
+           {"a palette cut short", bmp(1, 1, 8, 0, palette, "").substr(0, 60),
+            "ends inside the palette"}}) {
     SCOPED_TRACE(c.what);
-    EXPECT_THROW(DrawingImageFile::decode(c.bytes, "bad.bmp"), DrawingImageError);
+    try {
+      DrawingImageFile::decode(c.bytes, "bad.bmp");
+      ADD_FAILURE() << "read a bad file";
+    } catch (const DrawingImageError& error) {
+      EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+    }
   }
   // Palette files from netpbm at 1, 4 and 8 bits read to their pixels, in the Windows form
   // (4-byte palette entries) and the OS/2 one (a 12-byte header, 3-byte entries): two colours for
