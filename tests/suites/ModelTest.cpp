@@ -152,11 +152,18 @@ TEST_F(ModelLoading, LinesAndPointsKeepTheirVertices) {
   EXPECT_TRUE(model.skipped.empty());
 }
 
+// In an OBJ and in its MTL: statements the loader knows and does not use are passed over in
+// silence, the others listed.
 TEST_F(ModelLoading, UnknownStatementsAreSkippedAndListed) {
-  const DrawingModel model = load("v 0 0 0\nv 1 0 0\nv 0 1 0\ncurv 0 1 2\nf 1 2 3\nbevel on\n");
+  writeFile(dir / "known.mtl",
+            "newmtl a\nKa 1 1 1\nillum 2\nmap_Ks x.png\nbump b.png\nsheen 0.5\nNi 1.5\n");
+  const DrawingModel model =
+      load("mtllib known.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\ncurv 0 1 2\nf 1 2 3\nbevel on\n");
   EXPECT_EQ(model.triangles.size(), 1u);
   const std::string obj = (dir / "scene.obj").string();
-  EXPECT_EQ(model.skipped, (std::vector<std::string>{obj + ":4: curv", obj + ":6: bevel"}));
+  const std::string mtl = (dir / "known.mtl").string();
+  EXPECT_EQ(model.skipped,
+            (std::vector<std::string>{mtl + ":6: sheen", obj + ":5: curv", obj + ":7: bevel"}));
 }
 
 TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
@@ -194,11 +201,15 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
       {"\n\nmtllib missing.mtl\n",
        obj + ":3: cannot read " + (dir / "missing.mtl").string() + ": No such file or directory"},
       {"mtllib broken.mtl\n", (dir / "broken.mtl").string() + ":2: 'lots' is not a number"},
+      {"mtllib kd0.mtl\n", (dir / "kd0.mtl").string() + ":2: 'Kd' needs 1 values"},
+      {"mtllib kd2.mtl\n", (dir / "kd2.mtl").string() + ":2: 'Kd' needs 3 values"},
       {"mtllib notexture.mtl\n", (dir / "notexture.mtl").string() +
                                      ":2: the texture cannot be read: " +
                                      (dir / "gone.png").string() + ": No such file or directory"},
   };
   writeFile(dir / "broken.mtl", "newmtl a\nKd 1 lots 1\n");
+  writeFile(dir / "kd0.mtl", "newmtl a\nKd\n");
+  writeFile(dir / "kd2.mtl", "newmtl a\nKd 1 0\n");
   writeFile(dir / "notexture.mtl", "newmtl a\nmap_Kd gone.png\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.objText);
@@ -418,7 +429,10 @@ TEST_F(ModelLoading, EveryTriangleOfALargeModelHasItsOwnCornersAndMaterial) {
 TEST_F(ModelLoading, TheMeshKeepsIndicesNormalsMaterialsAndGroups) {
   writeFile(dir / "shiny.mtl",
             "newmtl shiny\nKd 0.5 0.25 1\nKs 0.1 0.2 0.3\nNs 96\nd 0.5\n"
-            "newmtl sloppy\nKs a b c\nNs x\n");
+            "newmtl sloppy\nKs a b c\nNs x\n"
+            // One number too few, and one too many: the rest stay at their defaults, and the
+            // fourth is no shininess.
+            "newmtl short\nKd 0.5 0.25 1\nKs 0.5\nnewmtl long\nKs 0.1 0.2 0.3 0.4\n");
   const std::string obj =
       "mtllib scene.mtl shiny.mtl\n"
       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
@@ -453,7 +467,7 @@ TEST_F(ModelLoading, TheMeshKeepsIndicesNormalsMaterialsAndGroups) {
       EXPECT_EQ(model.corners[i].texturePoint, expected[i].t) << i;
       EXPECT_EQ(model.corners[i].normal, expected[i].n) << i;
     }
-    ASSERT_EQ(model.materials.size(), 4u);
+    ASSERT_EQ(model.materials.size(), 6u);
     EXPECT_EQ(model.materials[0].name, "red wall");
     EXPECT_EQ(model.materials[1].name, "crate");
     EXPECT_EQ(model.materials[1].texture, crate());
@@ -466,6 +480,9 @@ TEST_F(ModelLoading, TheMeshKeepsIndicesNormalsMaterialsAndGroups) {
     // Values the loader keeps without needing them stay at their defaults when malformed.
     EXPECT_EQ(model.materials[3].specular, glm::vec3(0.0f));
     EXPECT_EQ(model.materials[3].shininess, 0.0f);
+    EXPECT_EQ(model.materials[4].specular, glm::vec3(0.5f, 0.0f, 0.0f));
+    EXPECT_EQ(model.materials[5].specular, glm::vec3(0.1f, 0.2f, 0.3f));
+    EXPECT_EQ(model.materials[5].shininess, 0.0f);
     EXPECT_EQ(model.materialOf, (std::vector<int32_t>{-1, 2, 2, 1}));
     ASSERT_EQ(model.groups.size(), 4u);
     const std::pair<std::string, std::pair<size_t, size_t>> groups[] = {
