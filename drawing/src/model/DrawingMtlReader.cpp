@@ -29,15 +29,11 @@ std::optional<std::string> fromSource(const DrawingModelContents::FileSource& fi
 
 // A number in an MTL statement that the loader keeps without needing it (Ks, Ns, d): a malformed
 // one leaves the default, as statements the loader does not use are passed over.
-bool optionalNumber(const DrawingObjStatement& statement, size_t i, float& value) {
-  if (i >= statement.arguments()) return false;
+void optionalNumber(const DrawingObjStatement& statement, size_t i, float& value) {
+  if (i >= statement.arguments()) return;
   const std::string_view word = statement.argument(i);
   float read = 0;
-  if (!DrawingObjStatement::parseNumber(word.data(), word.data() + word.size(), read)) {
-    return false;
-  }
-  value = read;
-  return true;
+  if (DrawingObjStatement::parseNumber(word.data(), word.data() + word.size(), read)) value = read;
 }
 
 // The file name of a texture statement: what follows its options (-s 1 1 1, -clamp on, ...),
