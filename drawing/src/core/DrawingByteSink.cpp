@@ -28,7 +28,7 @@ DrawingByteSink DrawingByteSink::toFile(const std::string& filename) noexcept {
 }
 
 bool DrawingByteSink::write(const void* data, size_t size) noexcept {
-  if (closed_) return false;
+  if (!file_) return false;  // never opened, or closed
   if (!ok_ || size == 0) return ok_;
   ok_ = std::fwrite(data, 1, size, file_.get()) == size;
   if (!ok_) recordFailure("written", errno);
@@ -42,7 +42,6 @@ bool DrawingByteSink::close() noexcept {
     ok_ = ok_ && closed;
     if (ok_) DrawingPlatform::fileWritten(name_);
   }
-  closed_ = true;
   return ok_;
 }
 

@@ -51,5 +51,4 @@ class DrawingByteSink {
   std::unique_ptr<std::FILE, Closer> file_;
   bool ok_ = true;
   int openError_ = 0;
-  bool closed_ = false;
 };
