@@ -363,6 +363,19 @@ class Checks:
         page.wait_for_line(r'^Exiting$')
         return f'{rate:.0f} frames a second in the page, {width} x {height}'
 
+    def clock_waits_in_the_browser(self, page, downloads):
+        # The frame clock on the page's own thread hands each wait to the browser (a timer),
+        # never holding the thread until its own clock says the time has come: so with the page's
+        # clock stopped, the waits still end and the frames go on.
+        page.open(address(self.server, 'examples/gradient.html'))
+        page.wait_until('Module.drawingFrames >= 3', 300)
+        shown = page.evaluate('(() => { const now = performance.now(); '
+                              'performance.now = () => now; return Module.drawingFrames; })()')
+        page.wait_until(f'Module.drawingFrames >= {shown + 5}', 120)
+        page.key('Escape', 'Escape', 27)
+        page.wait_for_line(r'^Exiting$')
+        return 'five frames more with performance.now() stopped'
+
     # --- recording and saving into downloads ---
 
     def gif_downloads(self, page, downloads):
@@ -561,6 +574,7 @@ def main():
         for name in EXAMPLES:
             checks.run(f'{name}-runs', checks.example_runs, name,
                        options.screenshot if name == 'model' else None)
+        checks.run('clock-waits-in-the-browser', checks.clock_waits_in_the_browser)
         checks.run('gif-downloads', checks.gif_downloads)
         checks.run('folder-downloads', checks.folder_downloads)
         checks.run('video-says-why', checks.video_says_why)
