@@ -155,7 +155,7 @@ TEST(PixelFont, FilesThatAreNotScreenFontsAreRefused) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     try {
-      DrawingPixelFont("test", {{cases[i].bytes.data(), cases[i].bytes.size()}});
+      const DrawingPixelFont font("test", {{cases[i].bytes.data(), cases[i].bytes.size()}});
       ADD_FAILURE() << "not refused";
     } catch (const DrawingTextError& error) {
       EXPECT_EQ(error.reason(), cases[i].reason);

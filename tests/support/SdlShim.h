@@ -19,9 +19,9 @@ void fail(const std::string& function);
 const std::vector<std::string>& calls();
 // Also write each recorded call to standard error as it happens (for child processes).
 void echoToStderr(bool on);
-// Make SDL_GetRendererOutputSize report `density` drawable pixels to a window coordinate, as a
+// Make SDL_GetRendererOutputSize report `pixels` drawable pixels to a window coordinate, as a
 // high-density display does (1, SDL's own answer, until the next reset).
-void reportPixelDensity(int density);
+void reportPixelDensity(int pixels);
 // The pixel pointer given to the last SDL_UpdateTexture.
 const void* lastUploadedPixels();
 
