@@ -106,17 +106,20 @@ TEST(MpiRender, OneRanksTilesAreOneThreadsSumsAndLandedTilesAreLeftAlone) {
         for (const Tile& tile : now) told.insert(tile.x + tile.y * size_t(width));
       },
       landed, 0);
-  // The pixels whose sums or counts are not one thread's, bit for bit.
-  const auto differingFromAlone = [&](const DrawingLightFrame& light) {
-    size_t differing = 0;
+  // The pixels whose sums or counts are not `want`'s (one thread's), bit for bit.
+  const auto differing = [&](const DrawingLightFrame& light, const DrawingLightFrame& want) {
+    size_t count = 0;
     for (size_t y = 0; y < size_t(height); ++y) {
       for (size_t x = 0; x < size_t(width); ++x) {
-        const DrawingLightFrame::Sum a = alone.sum(x, y), b = light.sum(x, y);
-        differing += a.red != b.red || a.green != b.green || a.blue != b.blue ||
-                     a.weight != b.weight || alone.samples(x, y) != light.samples(x, y);
+        const DrawingLightFrame::Sum a = want.sum(x, y), b = light.sum(x, y);
+        count += a.red != b.red || a.green != b.green || a.blue != b.blue || a.weight != b.weight ||
+                 want.samples(x, y) != light.samples(x, y);
       }
     }
-    return differing;
+    return count;
+  };
+  const auto differingFromAlone = [&](const DrawingLightFrame& light) {
+    return differing(light, alone);
   };
   EXPECT_EQ(differingFromAlone(shared), 0u);
   // Each tile not landed before: its passes once each, in order; told of once.
@@ -133,10 +136,15 @@ TEST(MpiRender, OneRanksTilesAreOneThreadsSumsAndLandedTilesAreLeftAlone) {
     EXPECT_EQ(told.count(at), landed[index] ? 0u : 1u) << "tile " << index;
   }
 
-  // By passes, one rank: its passes over every tile, the sums its own, added to what was there.
-  DrawingLightFrame passes(width, height);
+  // By passes, one rank: its passes over every tile, the sums its own, added to what was there
+  // (passes 0 to 2 here, so the frame ends as one thread's of passes 0 to 7).
+  DrawingLightFrame passes(width, height), whole(width, height);
+  for (const Tile& tile : tiles) {
+    for (uint32_t pass = 0; pass < 3; ++pass) traceInto(passes, tile, pass);
+    for (uint32_t pass = 0; pass < 3 + 5; ++pass) traceInto(whole, tile, pass);
+  }
   render.renderPasses(passes, tiles, 3, 5, 3, traceInto);
-  EXPECT_EQ(differingFromAlone(passes), 0u);
+  EXPECT_EQ(differing(passes, whole), 0u);
 
   // By tiles with no progress to tell (the default), however short its interval: the same sums.
   DrawingLightFrame untold(width, height);
