@@ -109,7 +109,7 @@ TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
   }
 }
 
-enum class Kind { Noise, Flat, Gradient, RepeatedRows, Mix, FlatThenNoise };
+enum class Kind { Noise, Flat, Gradient, RepeatedRows, Mix, FlatThenNoise, Stripes };
 
 std::vector<uint32_t> makePixels(size_t width, size_t height, Kind kind, uint32_t seed) {
   std::mt19937 random(seed);
@@ -142,6 +142,16 @@ std::vector<uint32_t> makePixels(size_t width, size_t height, Kind kind, uint32_
           // Runs longer than the longest match that end inside the row.
           pixel = x < width * 3 / 4 ? 0x00102030 : static_cast<uint32_t>(random());
           break;
+        case Kind::Stripes: {
+          // Slanted stripes of flat colours, 2 pixels a row to the left on the left, 1 to the
+          // right on the right, with a pixel of a blend at each edge: each row's edges are those
+          // of the row above, moved.
+          const size_t along = x < width / 2 ? x + 2 * y : x + 1000 - y;
+          const uint32_t colours[] = {0x00D04010, 0x0020A0E0, 0x00F0F0F0, 0x00303030, 0x0080C040};
+          pixel =
+              along % 64 == 0 ? 0x00907060 : colours[(along / 64 + (x < width / 2 ? 0 : 2)) % 5];
+          break;
+        }
       }
     }
   }
@@ -170,7 +180,8 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
   const std::vector<std::pair<size_t, size_t>> sizes = {
       {1, 1},   {2, 1},   {1, 2},   {3, 3},    {4, 1},   {7, 5},   {1, 300},
       {300, 1}, {257, 3}, {33, 97}, {1000, 2}, {86, 40}, {5, 1000}};
-  const Kind kinds[] = {Kind::Noise, Kind::Flat, Kind::Gradient, Kind::RepeatedRows, Kind::Mix};
+  const Kind kinds[] = {Kind::Noise,        Kind::Flat, Kind::Gradient,
+                        Kind::RepeatedRows, Kind::Mix,  Kind::Stripes};
   TempDir dir;
   uint32_t seed = 1;
   for (const auto& [width, height] : sizes) {
@@ -222,6 +233,8 @@ TEST(PngEncoder, GivesTheKnownBytes) {
       {Kind::Mix, 1, 106260, 6380449124368872658u},
       {Kind::Mix, 3, 106411, 17314145435906137708u},
       {Kind::FlatThenNoise, 1, 62257, 7528646274420427418u},
+      {Kind::Stripes, 1, 4794, 11725013438110330475u},
+      {Kind::Stripes, 2, 4888, 3177773642570410141u},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("kind " + std::to_string(static_cast<int>(c.kind)) + ", " +

@@ -121,7 +121,9 @@ int DrawingDeflateTable::lengthSymbol(int length) {
 
 DrawingDeflateTable DrawingDeflateTable::fromFrequencies(const std::vector<uint64_t>& frequencies) {
   DrawingDeflateTable table;
-  table.literalLengths = codeLengths(frequencies, kMaxLiteralBits);
+  table.literalLengths =
+      codeLengths(std::vector<uint64_t>(frequencies.begin(), frequencies.begin() + kLiteralCodes),
+                  kMaxLiteralBits);
   const std::vector<uint32_t> codes = canonicalCodes(table.literalLengths);
   for (size_t i = 0; i < 256; ++i) {
     table.literal[i] = codes[i] << kPairLengthBits | static_cast<uint32_t>(table.literalLengths[i]);
@@ -155,6 +157,24 @@ DrawingDeflateTable DrawingDeflateTable::fromFrequencies(const std::vector<uint6
     table.runBits[static_cast<size_t>(length)] =
         static_cast<uint8_t>(table.literalLengths[code] + extra);
   }
+  std::vector<uint64_t> distances(frequencies.begin() + kLiteralCodes, frequencies.end());
+  distances.resize(kDistanceCodes, 0);
+  bool far = false;
+  for (size_t symbol = 0; symbol < distances.size(); ++symbol) {
+    far = far || (symbol != 0 && symbol != 2 && distances[symbol] > 0);
+  }
+  table.rowMatches = far;
+  if (far) {
+    distances[0] = std::max<uint64_t>(distances[0], 1);
+    distances[2] = std::max<uint64_t>(distances[2], 1);
+    table.distanceLengths = codeLengths(distances, kMaxCodeBits);
+  } else {
+    table.distanceLengths = {1, 0, 1};
+  }
+  const std::vector<uint32_t> distanceCodes = canonicalCodes(table.distanceLengths);
+  std::copy(distanceCodes.begin(), distanceCodes.end(), table.distanceCode.begin());
+  table.nearCode = {table.distanceCode[0], table.distanceCode[2]};
+  table.nearBits = {table.distanceLengths[0], table.distanceLengths[2]};
   return table;
 }
 
@@ -163,9 +183,11 @@ void DrawingDeflateTable::writeHeader(DrawingDeflateBitWriter& bits, bool final)
   size_t literalCount = kLiteralCodes;
   while (literalCount > 257 && lengths[literalCount - 1] == 0) --literalCount;
   lengths.resize(literalCount);
-  // Distance codes 0 (distance 1) and 2 (distance 3), one bit each; code 1 unused.
-  const std::array<int, 3> distanceLengths = {1, 0, 1};
-  lengths.insert(lengths.end(), distanceLengths.begin(), distanceLengths.end());
+  // The distance codes up to the last used.
+  size_t distanceCount = distanceLengths.size();
+  while (distanceCount > 1 && distanceLengths[distanceCount - 1] == 0) --distanceCount;
+  lengths.insert(lengths.end(), distanceLengths.begin(),
+                 distanceLengths.begin() + static_cast<std::ptrdiff_t>(distanceCount));
 
   // Run-length coding of the lengths: 16 repeats the last length 3-6 times, 17 and 18 give runs
   // of zeros of 3-10 and 11-138.
@@ -200,7 +222,7 @@ void DrawingDeflateTable::writeHeader(DrawingDeflateBitWriter& bits, bool final)
   bits.put(final ? 1 : 0, 1);
   bits.put(2, 2);  // dynamic Huffman codes
   bits.put(literalCount - 257, 5);
-  bits.put(distanceLengths.size() - 1, 5);
+  bits.put(distanceCount - 1, 5);
   bits.put(lengthCount - 4, 4);
   for (size_t i = 0; i < lengthCount; ++i) {
     bits.put(static_cast<uint64_t>(lengthLengths[kOrder[i]]), 3);

@@ -13,6 +13,8 @@
 #include <immintrin.h>
 #include <libdeflate.h>
 
+#include <algorithm>
+
 #include "Colour.h"
 #include "DrawingPngRowCoder.h"
 
@@ -47,6 +49,32 @@ struct Isa {
       byte[w] = equal(low, load(at - 1)) | equal(high, load(at + 31)) << 32;
       pixel[w] = equal(low, load(at - 3)) | equal(high, load(at + 29)) << 32;
     }
+  }
+  // The run finder's places where two bytes follow (see DrawingDeflateRuns::pairEqualBitsScalar),
+  // 32 at a time.
+  DRAWING_AVX2 static void pairEqualBits(const unsigned char* window, unsigned char first,
+                                         unsigned char second, uint64_t* bits) {
+    const __m256i a = _mm256_set1_epi8(static_cast<char>(first));
+    const __m256i b = _mm256_set1_epi8(static_cast<char>(second));
+    for (size_t half = 0; half < 2; ++half) {
+      const unsigned char* at = window + 64 * half;
+      const uint64_t low = equal(load(at), a) & equal(load(at + 1), b);
+      const uint64_t high = equal(load(at + 32), a) & equal(load(at + 33), b);
+      bits[half] = low | high << 32;
+    }
+  }
+  // The run finder's count of equal bytes (see DrawingDeflateRuns::equalPrefixScalar), 32 at a
+  // time.
+  DRAWING_AVX2 static size_t equalPrefix(const unsigned char* a, const unsigned char* b,
+                                         size_t limit) {
+    for (size_t length = 0; length < limit; length += 32) {
+      const uint64_t same = equal(load(a + length), load(b + length));
+      if (same != 0xFFFFFFFFu) {
+        return std::min(limit,
+                        length + static_cast<size_t>(__builtin_ctz(~static_cast<uint32_t>(same))));
+      }
+    }
+    return limit;
   }
   DRAWING_AVX2 static __m256i load(const unsigned char* at) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));

@@ -19,6 +19,15 @@ struct Isa {
     Colour::toRgbBytes(pixels, count, rgb);
   }
 
+  static size_t equalPrefix(const unsigned char* a, const unsigned char* b, size_t limit) {
+    return DrawingDeflateRuns::equalPrefixScalar(a, b, limit);
+  }
+
+  static void pairEqualBits(const unsigned char* window, unsigned char first, unsigned char second,
+                            uint64_t* bits) {
+    DrawingDeflateRuns::pairEqualBitsScalar(window, first, second, bits);
+  }
+
 #if defined(__SSE2__)
   // 64 bytes a word: each compared with the bytes 1 and 3 before, 16 at a time, the results' top
   // bits gathered.

@@ -9,6 +9,7 @@
 // everything here is inlined into its entry points, so that it is compiled for it.
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,23 +26,50 @@
 template <class Isa>
 class DrawingPngRowCoder {
  public:
+  // The symbol frequencies of a sample of rows. Where literals are few in it (a flat picture),
+  // matches against the row above are looked for: a quarter of the sample is counted again with
+  // them, each row filtered after the one above it. Where that finds some, four times the change
+  // is added, and every distance they may take counted once, which tells the table, and through
+  // it encodeBand, to look for them.
   static DRAWING_INLINE std::vector<uint64_t> sampleFrequencies(const DrawingPixelReadView& image) {
-    std::vector<uint64_t> frequencies(DrawingDeflateTable::kLiteralCodes, 1);
-    Rows rows(image.width * 3);
-    DrawingDeflateTable::Counter sink{frequencies};
     constexpr size_t kSampleRows = 64;
+    const size_t n = image.width * 3;
     const size_t step = std::max<size_t>(1, image.height / kSampleRows);
-    for (size_t y = step / 2; y < image.height; y += step) {
-      loadRows(image, y, rows);
-      if (y + step < image.height) {
-        prefetchRow(image, y + step - 1);
-        prefetchRow(image, y + step);
-      }
-      const size_t filter = filterRow(rows, image.width * 3);
-      DrawingDeflateRuns::tokenize<Isa>(rows.filteredRow(filter), image.width * 3 + 1,
-                                        rows.runBits.data(), sink);
+    Rows rows(n);
+    std::vector<uint64_t> frequencies(DrawingDeflateTable::kSymbols, 0);
+    std::fill(frequencies.begin(), frequencies.begin() + DrawingDeflateTable::kLiteralCodes, 1);
+    countSample(image, rows, step / 2, step, frequencies, nullptr);
+    uint64_t literals = 0;
+    for (size_t i = 0; i < 256; ++i) literals += frequencies[i] - 1;
+    const uint64_t sampled = (image.height - step / 2 + step - 1) / step * (n + 1);
+    constexpr uint64_t kFewLiterals = 16;  // at most one byte in this many
+    if (image.height < 2 || n + 1 < DrawingDeflateRuns::kRowMatchStart ||
+        literals * kFewLiterals > sampled) {
+      return frequencies;
     }
-    sink.finish();
+    constexpr size_t kRecounted = 4;  // one sampled row in this many
+    std::vector<uint64_t> plain(frequencies.size(), 0), matched(frequencies.size(), 0);
+    countSample(image, rows, step / 2, kRecounted * step, plain, &matched);
+    uint64_t farMatches = 0;
+    for (size_t code = 0; code < DrawingDeflateTable::kDistanceCodes; ++code) {
+      if (code != 0 && code != 2) farMatches += matched[DrawingDeflateTable::kLiteralCodes + code];
+    }
+    if (farMatches == 0) return frequencies;  // none found: the table as without them
+    for (size_t i = 0; i < frequencies.size(); ++i) {
+      const auto changed = static_cast<int64_t>(frequencies[i]) +
+                           static_cast<int64_t>(kRecounted) *
+                               (static_cast<int64_t>(matched[i]) - static_cast<int64_t>(plain[i]));
+      const int64_t least = i < DrawingDeflateTable::kLiteralCodes ? 1 : 0;
+      frequencies[i] = static_cast<uint64_t>(std::max(changed, least));
+    }
+    const size_t reach = 3 * DrawingDeflateRuns::kRowMatchShifts;
+    for (size_t distance = n + 1 > reach ? n + 1 - reach : 1;
+         distance <= std::min<size_t>(n + 1 + reach, 32768); ++distance) {
+      uint64_t& count =
+          frequencies[DrawingDeflateTable::kLiteralCodes +
+                      static_cast<size_t>(DrawingDeflateTable::distanceSymbol(distance))];
+      count = std::max<uint64_t>(count, 1);
+    }
     return frequencies;
   }
 
@@ -59,6 +87,8 @@ class DrawingPngRowCoder {
     table.writeHeader(bits, finalBand);
     DrawingDeflateTable::Coder sink{bits, table};
     uint32_t adler = 1;
+    // The row above as filtered, for matches against it (none for the band's first row).
+    const unsigned char* above = nullptr;
     for (size_t y = first; y < last; ++y) {
       if (y == first) {
         loadRows(image, y, rows);
@@ -71,8 +101,12 @@ class DrawingPngRowCoder {
       const unsigned char* filtered = rows.filteredRow(filter);
       // At most 15 bits a byte, plus the end of block.
       bits.reserve(2 * (n + 1) + 16);
-      DrawingDeflateRuns::tokenize<Isa>(filtered, n + 1, rows.runBits.data(), sink);
+      DrawingDeflateRuns::tokenize<Isa>(filtered, n + 1, rows.runBits.data(), sink, above);
       adler = libdeflate_adler32(adler, filtered, n + 1);
+      if (table.rowMatches) {
+        above = filtered;
+        rows.keep(filter);  // the next row filtered into a spare place, this one kept
+      }
     }
     bits.put(table.endCode, table.endBits);
     if (!finalBand) {
@@ -85,25 +119,66 @@ class DrawingPngRowCoder {
   }
 
  private:
-  // Work space for one band of rows: the current and previous rows as RGB bytes, and the five
-  // filtered versions of the current row, each led by its filter type byte, with room before and
-  // after it that the run finder may read; and the run finder's bit sets.
+  // Work space for one band of rows: the current and previous rows as RGB bytes, and six places
+  // for the five filtered versions of a row (the sixth keeping the row above where it is matched
+  // against), each led by its filter type byte, with room before and after it that the run finder
+  // may read; and the run finder's bit sets.
   struct Rows {
     static constexpr size_t kBefore = 32;
     explicit Rows(size_t rowBytes)
         : stride(rowBytes + 1 + kBefore + DrawingDeflateRuns::kReadAfter),
           current(stride, 0),
           previous(stride, 0),
-          filtered(kBefore + 5 * stride, 0),
+          filtered(kBefore + 6 * stride, 0),
           runBits(3 * DrawingDeflateRuns::wordsFor(rowBytes + 1), 0) {}
-    // Filter f's row: its type byte, then the filtered bytes.
-    unsigned char* filteredRow(size_t f) { return filtered.data() + kBefore + f * stride; }
+    // Filter f's row: its type byte, then the filtered bytes. The room after a row (before the
+    // next place or the end) holds what the run finder reads past it, there or as the row above.
+    static_assert(kBefore + DrawingDeflateRuns::kReadAfter >= DrawingDeflateRuns::kAboveReadAfter,
+                  "room for reading the row above");
+    unsigned char* filteredRow(size_t f) { return filtered.data() + kBefore + place[f] * stride; }
+    // Keeps filter f's row where it is: the next row's filter f goes to the spare place.
+    void keep(size_t f) { std::swap(place[f], place[5]); }
+    std::array<size_t, 6> place = {0, 1, 2, 3, 4, 5};  // filter f's place; the spare one last
     size_t stride;
     std::vector<unsigned char> current;
     std::vector<unsigned char> previous;
     std::vector<unsigned char> filtered;
     std::vector<uint64_t> runBits;
   };
+
+  // Adds the frequencies of every `step`th row from `first` on to `plain`; with `matched`, each
+  // row is filtered after the one above it and also counted with matches against it there.
+  static DRAWING_INLINE void countSample(const DrawingPixelReadView& image, Rows& rows,
+                                         size_t first, size_t step, std::vector<uint64_t>& plain,
+                                         std::vector<uint64_t>* matched) {
+    const size_t n = image.width * 3;
+    DrawingDeflateTable::Counter sink{plain};
+    for (size_t y = first; y < image.height; y += step) {
+      const unsigned char* above = nullptr;
+      if (matched != nullptr && y > 0) {
+        loadRows(image, y - 1, rows);
+        const size_t filter = filterRow(rows, n);
+        above = rows.filteredRow(filter);
+        rows.keep(filter);
+        std::swap(rows.current, rows.previous);
+        Isa::toRgb(image.pixels + y * image.stride, image.width, rows.current.data());
+      } else {
+        loadRows(image, y, rows);
+      }
+      if (y + step < image.height) {
+        prefetchRow(image, y + step - 1);
+        prefetchRow(image, y + step);
+      }
+      const unsigned char* filtered = rows.filteredRow(filterRow(rows, n));
+      DrawingDeflateRuns::tokenize<Isa>(filtered, n + 1, rows.runBits.data(), sink);
+      if (matched != nullptr) {
+        DrawingDeflateTable::Counter withAbove{*matched};
+        DrawingDeflateRuns::tokenize<Isa>(filtered, n + 1, rows.runBits.data(), withAbove, above);
+        withAbove.finish();
+      }
+    }
+    sink.finish();
+  }
 
   // Asks for row y's pixels to be brought into the cache while the row before is coded, so that
   // converting it waits less on memory.
