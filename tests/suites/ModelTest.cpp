@@ -557,6 +557,9 @@ TEST_F(ModelLoading, TwoThreadsReadWhatOneReads) {
       {"materials, groups and skipped statements", "",
        "usemtl crate\no second\ncurv 1 2\ng third\nusemtl red wall\ns 1\n"},
       {"negative indices", "", "f -1/-1/-1 -2/-2/-2 -3/-3/-3\n"},
+      {"a material change in the second part", "", "usemtl crate\n"},
+      // Its fan from the first corner crosses the notch at (1, 1): the triangulator redoes it.
+      {"a concave face in the second part", "", "f 5 303 1205 1\n"},
       {"a material file", "", "mtllib scene.mtl\nusemtl crate\n"},
       {"an error", "", "f 1 2 99999999\n"},
       {"a malformed number", "", "vt 0.5 x\n"},
