@@ -177,6 +177,8 @@ TEST(HdrFile, BadFilesAreRefusedWithTheReason) {
       {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x09") + std::string(28, '\0'),
        "row of the wrong width"},
       {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x08\x88\1\x88\1\x88\1\x84"), "truncated raster"},
+      // The file ends where the second channel's first count would be.
+      {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x08\x88\1"), "truncated raster"},
       // The last channel's run of 8 without the byte it repeats: the file ends at its count.
       {bytes("#?RADIANCE\n\n-Y 1 +X 8\n\2\2\0\x08\x88\1\x88\1\x88\1\x88"), "truncated raster"},
       // A literal of 8 with 4 bytes left: it would finish the row were they not counted.
