@@ -335,6 +335,12 @@ TEST(LightMapping, AMappingThatStatesNothingIsRefused) {
   wild.low = 0.2;
   light.setPixel(0, 0, glm::vec3(0.25f, 0.75f, 0.0f));
   EXPECT_EQ(light.resolve(wild).pixelBuffer[0], 0xFF33FF33u);  // 0.2 × 255 + 0.5 = 51
+  // A custom curve is handed tone-mapped values of 0 to 1: a mean of -0, below 0 or NaN as +0.
+  Resolve positive;
+  positive.display = DrawingLightFrame::DisplayCurve::custom;
+  positive.custom = [](double v) { return v >= 0 && !std::signbit(v) ? 1.0 : 0.0; };
+  light.setPixel(0, 0, glm::vec3(-0.0f, -1.0f, std::nanf("")));
+  EXPECT_EQ(light.resolve(positive).pixelBuffer[0], 0xFFFFFFFFu);
   // A range of one value is a range: every code is that value's.
   Resolve flat;
   flat.display = DrawingLightFrame::DisplayCurve::linear;

@@ -226,7 +226,7 @@ class StatedMapping {
 struct CodeStarts {
   static constexpr int kOctaves = 64, kStepBits = 8;
   static constexpr size_t kSteps = (size_t{kOctaves} << kStepBits) + 1;  // and 1.0's own
-  std::array<double, 257> start{};  // start[256] is +infinity, to end every scan
+  std::array<double, 257> start{};  // start[256] is +infinity (no code is 256), to end every scan
   std::array<uint8_t, kSteps> stepCode{};
 
   static uint64_t bitsOf(double v) {
@@ -252,8 +252,7 @@ struct CodeStarts {
     const StatedMapping codeOf(options);
     constexpr double kInfinity = std::numeric_limits<double>::infinity();
     start[0] = -kInfinity;
-    start[256] = kInfinity;
-    for (uint32_t k = 1; k < 256; ++k) {
+    for (uint32_t k = 1; k <= 256; ++k) {
       if (codeOf(0.0) >= k) {
         start[k] = -kInfinity;
       } else if (codeOf(1.0) < k) {
