@@ -1,5 +1,6 @@
 // The merge program, run as a child process: films of distinct passes merged into the frame of
-// all the passes and its picture with a stated mapping, and its exact output and exit status.
+// all the passes and its picture with a stated mapping (each option's value as the library's),
+// and its exact output and exit status.
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,66 @@ TEST(Merge, FilmsOfDistinctPassesMergeIntoTheFrameOfAllThePasses) {
   EXPECT_EQ(DrawingLightFrame::read(dir / "two.pfm").mean(12, 6), two.mean(12, 6));
 }
 
+TEST(Merge, EachOptionsValueIsItsMapping) {
+  TempDir dir;
+  DrawingLightFrame light(9, 5);
+  tracePass(light, 0);
+  tracePass(light, 1);
+  const std::string film = dir / "film.npy", picture = dir / "out.png";
+  ASSERT_TRUE(light.saveFilm(film));
+  using Resolve = DrawingLightFrame::Resolve;
+  using Tone = DrawingLightFrame::ToneCurve;
+  using Display = DrawingLightFrame::DisplayCurve;
+  const struct {
+    std::vector<std::string> args;
+    void (*set)(Resolve&);
+  } cases[] = {
+      {{"--tone", "clamp", "--exposure", "3"},
+       [](Resolve& r) {
+         r.curve = Tone::clamp;
+         r.exposure = 3;
+       }},
+      {{"--tone", "reinhard"}, [](Resolve& r) { r.curve = Tone::reinhard; }},
+      {{"--tone", "filmic"}, [](Resolve& r) { r.curve = Tone::filmic; }},
+      {{"--display", "srgb", "--scale", "200"},
+       [](Resolve& r) {
+         r.display = Display::srgb;
+         r.scale = 200;
+       }},
+      {{"--display", "gamma", "--gamma", "1.8"},
+       [](Resolve& r) {
+         r.display = Display::gamma;
+         r.gamma = 1.8;
+       }},
+      {{"--display", "linear", "--low", "0.1", "--high", "0.9"},
+       [](Resolve& r) {
+         r.display = Display::linear;
+         r.low = 0.1;
+         r.high = 0.9;
+       }},
+      {{"--rounding", "nearest", "--display", "linear"},
+       [](Resolve& r) {
+         r.rounding = DrawingLightFrame::Rounding::nearest;
+         r.display = Display::linear;
+       }},
+      {{"--rounding", "down", "--display", "linear"},
+       [](Resolve& r) {
+         r.rounding = DrawingLightFrame::Rounding::down;
+         r.display = Display::linear;
+       }},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {MERGE_PATH, film, "--out", picture};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ChildResult run = runChild(args);
+    ASSERT_EQ(run.exitStatus, 0) << c.args[1] << ": " << run.err;
+    Resolve look;
+    c.set(look);
+    EXPECT_EQ(DrawingFrame::read(picture).pixelBuffer, light.resolve(look).pixelBuffer)
+        << c.args[1];
+  }
+}
+
 TEST(Merge, EndsWithTwoSayingWhy) {
   TempDir dir;
   const std::string a = dir / "a.npy", small = dir / "small.npy", picture = dir / "out.png";
@@ -87,6 +148,8 @@ TEST(Merge, EndsWithTwoSayingWhy) {
       {{"--out", picture}, usage},
       {{a, "--out"}, usage},
       {{a, "--out", picture, "--tone", "bright"}, usage},
+      {{a, "--out", picture, "--display", "bright"}, usage},
+      {{a, "--out", picture, "--rounding", "up"}, usage},
       {{a, "--out", picture, "--gamma", "two"}, usage},
       {{a, "--out", picture, "--gamma", "inf"}, usage},
       {{a, "--out", picture, "--loud", "1"}, usage},
