@@ -229,15 +229,19 @@ TEST(PaletteQuantiser, ErrorDiffusionCarriesSevenThreeFiveAndOneSixteenths) {
 
 // Of palette colours equally near, the first is taken: a colour listed twice maps to its first
 // place, found exactly or as the nearest to a pixel's cell (here the cell centred on 132, 68, 36,
-// four levels of red above it, with the other listed between its two places).
+// the colour four levels of red below it or above it, so that its two places are looked at in
+// either order; the other colour listed between them).
 TEST(PaletteQuantiser, OfEquallyNearColoursTheFirstIsTaken) {
-  const std::vector<uint32_t> twice = {0x804424, 0x0000FF, 0x804424};
-  const std::vector<uint32_t> pixels = {0xFF824222, 0xFF804424, 0xFF0000FF};
-  DrawingPaletteQuantiser quantiser;
-  for (const Dither dither : {Dither::none, Dither::diffusion}) {
-    SCOPED_TRACE(static_cast<int>(dither));
-    std::vector<uint8_t> indices;
-    quantiser.map({pixels.data(), 3, 1, 3}, twice, dither, indices);
-    EXPECT_EQ(indices, (std::vector<uint8_t>{0, 0, 1}));
+  for (const uint32_t colour : {0x804424u, 0x884424u}) {
+    SCOPED_TRACE(colour);
+    const std::vector<uint32_t> twice = {colour, 0x0000FF, colour};
+    const std::vector<uint32_t> pixels = {0xFF824222, 0xFF000000 | colour, 0xFF0000FF};
+    DrawingPaletteQuantiser quantiser;
+    for (const Dither dither : {Dither::none, Dither::diffusion}) {
+      SCOPED_TRACE(static_cast<int>(dither));
+      std::vector<uint8_t> indices;
+      quantiser.map({pixels.data(), 3, 1, 3}, twice, dither, indices);
+      EXPECT_EQ(indices, (std::vector<uint8_t>{0, 0, 1}));
+    }
   }
 }
