@@ -269,6 +269,27 @@ TEST_F(ImageFiles, JpegAndTgaReadAsNetpbmReadsThem) {
             DrawingFrame::read(dir / "colour.jpg").pixelBuffer);
   EXPECT_EQ(DrawingFrame::read(extraneous).pixelBuffer,
             netpbmPixels({"sh", "-c", "jpegtopnm \"$0\" 2>/dev/null | ppmtoppm", extraneous}));
+  // A header may announce at most 4096 pixels for each byte of the file: at that bound the
+  // decoder reads the file (and finds its data short of the picture); one row more, and it is
+  // refused before anything of that size is made.
+  const size_t frameHeader = whole.find(literal("\xFF\xC0"));  // baseline: length, precision, H, W
+  ASSERT_NE(frameHeader, std::string::npos);
+  ASSERT_EQ(whole.substr(frameHeader + 5, 4), literal("\0\x1F\0\x2D"));  // 31 x 45
+  for (const size_t height : {whole.size(), whole.size() + 1}) {
+    std::string announcing = whole;
+    announcing[frameHeader + 5] = static_cast<char>(height >> 8);
+    announcing[frameHeader + 6] = static_cast<char>(height & 0xFF);
+    announcing[frameHeader + 7] = 0x10;  // 4096 wide
+    announcing[frameHeader + 8] = 0;
+    try {
+      DrawingImageFile::decode(announcing, "announcing.jpg");
+      ADD_FAILURE() << "read a picture its data does not hold";
+    } catch (const DrawingImageError& error) {
+      EXPECT_EQ(std::string(error.what()).find("too small for the raster") != std::string::npos,
+                height > whole.size())
+          << error.what();
+    }
+  }
 }
 
 // TGA files as other readers read them: 16-bit grey and alpha as Pillow writes them (raw and run
