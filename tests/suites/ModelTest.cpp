@@ -744,6 +744,14 @@ TEST_F(ModelLoading, WhatDownloadedModelsLeaveOutIsAssumedAndListed) {
   EXPECT_EQ(piped.triangles[0].colour.red, 255);
   EXPECT_EQ(piped.triangles[0].colour.green, 0);
 #endif
+#ifdef __linux__
+  // A file is mapped while it is read and let go after: no mapping of it stays in the process.
+  ASSERT_EQ(load(tri + "f 1 2 3\n").triangles.size(), 1u);
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    EXPECT_EQ(line.find(obj), std::string::npos) << line;
+  }
+#endif
 }
 
 // A concave face is split by ear clipping: the triangles cover the face exactly (their areas add
