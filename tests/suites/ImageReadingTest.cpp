@@ -387,6 +387,8 @@ TEST_F(ImageFiles, TgaOriginsDepthsAndBrokenRuns) {
       {header(3, 2, 1, 16, 0x28) + literal("\x40\x10\x80\xFF"), {0x10404040, 0xFF808080}},
       {header(11, 3, 1, 16, 0x20) + literal("\x82\x40\x10"), {0xFF404040, 0xFF404040, 0xFF404040}},
       {header(11, 3, 1, 16, 0x28) + literal("\x82\x40\x10"), {0x10404040, 0x10404040, 0x10404040}},
+      // 24 bits carry no alpha, whatever the descriptor says.
+      {header(2, 2, 1, 24, 0x28) + literal("\x10\x20\x30\x40\x50\x60"), {0xFF302010, 0xFF605040}},
       {header(2, 1, 1, 32, 0x28) + literal("\x10\x20\x30\x40"), {0x40302010}},
       {header(2, 1, 1, 32, 0x20) + literal("\x10\x20\x30\x40"), {0xFF302010}},
       // A run of three, then a raw packet of one.
