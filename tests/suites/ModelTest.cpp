@@ -84,7 +84,7 @@ TEST_F(ModelLoading, ReadsEveryFaceFormQuadsAndRelativeIndices) {
       "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\r\n"
       "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
       "vn 0 0 1\n"
-      "usemtl red wall\n"
+      "usemtl red wall  # a comment after a statement's words\n"
       "f 1 2 3 4\n"         // a quad: two triangles
       "f 1/1 2/2 3/3\n"     // v/vt
       "f 1//1 2//1 3//1\n"  // v//vn
@@ -177,6 +177,10 @@ TEST_F(ModelLoading, BadInputNamesTheFileAndTheLine) {
       {"v 0 0 0\nv 1 zz 0\n", obj + ":2: 'zz' is not a number"},
       {"v 0 0 1e999\n", obj + ":1: '1e999' is not a number"},
       {"v 0 0\n", obj + ":1: 'v' needs 3 values"},
+      // A geometry keyword alone on its line.
+      {"v\n", obj + ":1: 'v' needs 3 values"},
+      {"vt\n", obj + ":1: 'vt' needs 1 values"},
+      {"f\n", obj + ":1: 'f' needs 3 values"},
       {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 9\n",
        obj + ":4: the face refers to vertex 9, but 3 are defined"},
       {"v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 0\n",
@@ -795,6 +799,20 @@ TEST_F(ModelLoading, ConcaveFacesAreSplitByEarClipping) {
     }
     EXPECT_FLOAT_EQ(dartArea, 2.0f);
   }
+  // The L again, from a corner in the middle of its bottom edge: a straight corner is no ear, so
+  // no triangle of the split is flat.
+  const DrawingModel straight =
+      load("v 1 0 0\nv 2 0 0\nv 2 1 0\nv 1 1 0\nv 1 2 0\nv 0 2 0\nv 0 0 0\nf 1 2 3 4 5 6 7\n");
+  ASSERT_EQ(straight.triangles.size(), 5u);
+  float straightArea = 0;
+  for (const ModelTriangle& t : straight.triangles) {
+    const auto& v = t.vertices;
+    const float signedArea =
+        ((v[1].x - v[0].x) * (v[2].y - v[0].y) - (v[1].y - v[0].y) * (v[2].x - v[0].x)) / 2;
+    EXPECT_GT(signedArea, 0.0f);
+    straightArea += signedArea;
+  }
+  EXPECT_FLOAT_EQ(straightArea, 3.0f);
 }
 
 // Each face's corners as position indices from 0, in file order, read here from the text (for
