@@ -40,10 +40,10 @@ class DrawingObjLines {
     return number - (firstLine - 1);
   }
 
-  // The end of the line that starts at or before `from`: its newline, or the end of the text.
+  // The end of the line that starts at or before `from` (at most `textEnd`): its newline, or the
+  // end of the text.
   static const char* lineEndFrom(const char* from, const char* textEnd) {
-    if (from >= textEnd) return textEnd;
-    if (*from == '\n') return from;
+    if (from < textEnd && *from == '\n') return from;
     const void* newline = std::memchr(from, '\n', static_cast<size_t>(textEnd - from));
     return newline != nullptr ? static_cast<const char*>(newline) : textEnd;
   }
