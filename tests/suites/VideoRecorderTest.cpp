@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <locale>
 #include <string>
 #include <vector>
 
@@ -88,23 +89,30 @@ double psnr(const std::string& path, size_t width, size_t height,
 }
 
 TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
-  // Odd sizes as well (both edges, or one): padded to even, the picture itself unchanged.
+  // Odd sizes as well (both edges, or one): padded to even, the picture itself unchanged; and
+  // frames that are the left part of wider rows (a view whose stride is not its width).
   const struct {
-    size_t width, height;
+    size_t width, height, stride;
     const char* stream;
-  } cases[] = {{160, 90, "h264|160|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
-               {161, 93, "h264|162|94|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
-               {161, 90, "h264|162|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
+  } cases[] = {{160, 90, 160, "h264|160|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
+               {161, 93, 161, "h264|162|94|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
+               {161, 90, 161, "h264|162|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"},
+               {160, 90, 200, "h264|160|90|yuv420p|48\nmov,mp4,m4a,3gp,3g2,mj2\n"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(std::to_string(c.width) + " of " + std::to_string(c.stride));
     TempDir dir;
     const std::string path = (dir / "out.mp4").string();
     DrawingVideoRecorder video;
     ASSERT_TRUE(video.start(path, c.width, c.height)) << video.error();
     std::vector<std::vector<uint32_t> > recorded;
     for (int i = 0; i < 48; ++i) {
-      recorded.push_back(movingFrame(c.width, c.height, i));
-      ASSERT_TRUE(video.add({c.width, c.height, c.width, recorded.back().data()})) << video.error();
+      const std::vector<uint32_t> rows = movingFrame(c.stride, c.height, i);
+      ASSERT_TRUE(video.add({c.width, c.height, c.stride, rows.data()})) << video.error();
+      recorded.emplace_back();
+      for (size_t y = 0; y < c.height; ++y) {
+        recorded.back().insert(recorded.back().end(), rows.begin() + y * c.stride,
+                               rows.begin() + y * c.stride + c.width);
+      }
     }
     ASSERT_TRUE(video.finish()) << video.error();
     EXPECT_FALSE(video.recording());
@@ -113,6 +121,31 @@ TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
     EXPECT_GE(psnr(path, c.width, c.height, recorded, frames), 40.0);
     EXPECT_EQ(frames, 48u);
   }
+}
+
+// The frame rate reaches ffmpeg as it is written in C, whatever the program's own locale (here
+// one whose decimal point is a comma).
+TEST(VideoRecorder, TheFrameRateIsTheOneAskedForWhateverTheLocale) {
+  struct Comma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+  };
+  const std::locale before = std::locale::global(std::locale(std::locale::classic(), new Comma));
+  TempDir dir;
+  const std::string path = (dir / "rate.mp4").string();
+  DrawingVideoRecorder video;
+  DrawingVideoRecorder::Options options;
+  options.framesPerSecond = 12.5;
+  const bool started = video.start(path, 16, 16, options);
+  const std::vector<uint32_t> frame(16 * 16, 0xFF336699);
+  for (int i = 0; started && i < 5; ++i) video.add({16, 16, 16, frame.data()});
+  const bool finished = video.finish();
+  std::locale::global(before);
+  ASSERT_TRUE(started && finished) << video.error();
+  const ChildResult run =
+      runChild({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                "stream=r_frame_rate", "-of", "compact=p=0:nk=1", path});
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.out, "25/2\n");
 }
 
 // An odd edge padded to even keeps the colour of the last real column and row: the padding is a
