@@ -109,7 +109,7 @@ TEST_F(ImageFiles, AFrameWithoutPixelsIsSavedByNoFormat) {
   }
 }
 
-enum class Kind { Noise, Flat, Gradient, RepeatedRows, Mix, FlatThenNoise, Stripes };
+enum class Kind { Noise, Flat, Gradient, RepeatedRows, Mix, FlatThenNoise, Stripes, Jumps };
 
 std::vector<uint32_t> makePixels(size_t width, size_t height, Kind kind, uint32_t seed) {
   std::mt19937 random(seed);
@@ -150,6 +150,16 @@ std::vector<uint32_t> makePixels(size_t width, size_t height, Kind kind, uint32_
           const uint32_t colours[] = {0x00D04010, 0x0020A0E0, 0x00F0F0F0, 0x00303030, 0x0080C040};
           pixel =
               along % 64 == 0 ? 0x00907060 : colours[(along / 64 + (x < width / 2 ? 0 : 2)) % 5];
+          break;
+        }
+        case Kind::Jumps: {
+          // Stripes as those, 2 pixels a row to the left, but in a row of every 12 16 pixels to the
+          // right of the row above, and in another 16 to the left: the farthest the encoder's
+          // matches against the row above reach, in rows its table's sample never matches.
+          const size_t moved = 2 * y + (y % 12 == 6 ? 14 : 0) - (y % 12 == 9 ? 18 : 0);
+          const size_t along = x + 1064 - moved;
+          const uint32_t colours[] = {0x00D04010, 0x0020A0E0, 0x00F0F0F0, 0x00303030, 0x0080C040};
+          pixel = along % 64 == 0 ? 0x00907060 : colours[along / 64 % 5];
           break;
         }
       }
@@ -218,6 +228,25 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
 // and processor, on either path. These pin its choices (filters, runs, Huffman codes, the block
 // header); a change of those changes them, and is measured (bench/ImageBenchmarks.cpp) before
 // they are renewed.
+// Matches against the row above at both ends of their reach, at widths where such a distance is
+// alone in the range of its distance code (1537 for rows of 496 pixels, 4096 for 1381), decode
+// exactly with libpng, and give the same bytes on either path.
+TEST(PngEncoder, MatchesAtTheEndsOfTheirReachDecodeExactly) {
+  for (const size_t width : {496, 1381}) {
+    SCOPED_TRACE(std::to_string(width) + " pixels wide");
+    const size_t height = 120;
+    const std::vector<uint32_t> pixels = makePixels(width, height, Kind::Jumps, 1);
+    std::vector<uint32_t> expected(pixels);
+    for (uint32_t& pixel : expected) pixel &= 0x00FFFFFF;
+    const auto fastest = DrawingPngEncoder::encode({width, height, width, pixels.data()});
+    const auto portable = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1,
+                                                    DrawingPngEncoder::Path::Portable);
+    EXPECT_EQ(fastest, portable) << "the two paths give different bytes";
+    size_t decodedWidth = 0, decodedHeight = 0;
+    EXPECT_EQ(decodeWithLibpng(fastest, decodedWidth, decodedHeight), expected);
+  }
+}
+
 TEST(PngEncoder, GivesTheKnownBytes) {
   struct Case {
     Kind kind;
