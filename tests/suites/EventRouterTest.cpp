@@ -10,6 +10,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -171,7 +172,8 @@ TEST(EventRouter, OneInputStateAmongTwoWindowsQuitsOnItsWindowsClose) {
 }
 
 // A click in one of two windows, and another in the other: each window's state sees its own
-// button go down and come up, where it did, and the other state sees neither.
+// button go down and come up, where it did, and the other state sees neither; so too a turn of
+// the wheel.
 TEST(EventRouter, AMouseButtonIsSeenOnlyByTheWindowItWasUsedIn) {
   DrawingWindow left(64, 48, false), right(64, 48, false);
   SDL_SetWindowPosition(left.window, 100, 100);
@@ -219,6 +221,17 @@ TEST(EventRouter, AMouseButtonIsSeenOnlyByTheWindowItWasUsedIn) {
       EXPECT_NE(e.type, SDL_MOUSEBUTTONUP);
     }
   }
+  // The wheel (X's buttons 4 and 5) turned over the left window: its state alone sees it.
+  send({"xdotool", "mousemove", "--window", leftId, "10", "20"});
+  send({"xdotool", "click", "4"});
+  updateWhenQueued([](const SDL_Event& e) { return e.type == SDL_MOUSEWHEEL; }, both);
+  const auto wheels = [](DrawingInputState& state) {
+    const std::vector<SDL_Event> events = state.events();
+    return std::count_if(events.begin(), events.end(),
+                         [](const SDL_Event& e) { return e.type == SDL_MOUSEWHEEL; });
+  };
+  EXPECT_EQ(wheels(leftInput), 1);
+  EXPECT_EQ(wheels(rightInput), 0);
 }
 
 // Of two input states, one destroyed: the other, now the program's only one, is handed every
