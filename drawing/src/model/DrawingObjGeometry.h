@@ -285,11 +285,11 @@ class DrawingObjGeometry {
     }
     return at == end_ || classOf(*at) != kWordChar;
   }
-  // An index of 1 to 9 digits, perhaps negative, that resolves within `count`, from `at` (a
-  // word's character, before the end), which moves past it. What follows it (a slash, the end of
-  // the word, or anything else) is quickCorner's to look at.
+  // An index of 1 to 9 digits, perhaps negative, that resolves within `count`; `at` moves past
+  // it. What follows it (a slash, the end of the word, or anything else) is quickCorner's to
+  // look at.
   bool quickIndex(const char*& at, size_t count, size_t list, int32_t& resolved) const {
-    const bool negative = *at == '-';
+    const bool negative = at < end_ && *at == '-';
     const char* digits = at + (negative ? 1 : 0);
     long long value = 0;
     const char* stop = readDigits(digits, value);
