@@ -64,15 +64,16 @@ TEST(PaletteQuantiser, PaletteCoversTheColoursAndMapsEachToItsNearest) {
   }
 }
 
-// A region with exactly as many colours as asked for keeps every one, each pixel mapped to its
-// own, dithered or not; one colour more and it is a median cut's, of no more than were asked for.
+// A region with exactly as many colours as asked for keeps every one, in ascending order whatever
+// the order they come in, each pixel mapped to its own, dithered or not; one colour more and it
+// is a median cut's, of no more than were asked for.
 TEST(PaletteQuantiser, ARegionOfExactlyTheColoursAskedForIsKeptExactly) {
   std::mt19937 random(5);
   DrawingPaletteQuantiser quantiser;
   for (const int colours : {1, 2, 16, 255, 256}) {
     SCOPED_TRACE(colours);
     // `colours` distinct colours spread over the cube and one more, each in three pixels, in an
-    // order that repeats none twice in a row.
+    // order that repeats none twice in a row (descending).
     std::vector<uint32_t> distinct;
     for (int i = 0; i <= colours; ++i) {
       distinct.push_back(static_cast<uint32_t>(i * 0x010305 * 7 % 0x1000000) ^
@@ -84,7 +85,7 @@ TEST(PaletteQuantiser, ARegionOfExactlyTheColoursAskedForIsKeptExactly) {
     for (const size_t present : {size_t(colours), size_t(colours) + 1}) {
       std::vector<uint32_t> pixels;
       for (int pass = 0; pass < 3; ++pass) {
-        for (size_t i = 0; i < present; ++i) pixels.push_back(0xFF000000u | distinct[i]);
+        for (size_t i = present; i > 0; --i) pixels.push_back(0xFF000000u | distinct[i - 1]);
       }
       const DrawingPaletteQuantiser::Region region{pixels.data(), pixels.size(), 1, pixels.size()};
       const std::vector<uint32_t> palette = quantiser.choosePalette(region, colours);
