@@ -247,6 +247,76 @@ TEST(PngEncoder, MatchesAtTheEndsOfTheirReachDecodeExactly) {
   }
 }
 
+// Slanted stripes of flat colours 64 pixels wide, each row the one above moved `shift` pixels to
+// the left (to the right where negative), with a pixel of a blend at each edge; with `patch`,
+// pixels 300-363 of each row are thin lines every 8 pixels, moved as the stripes are, so that
+// places 8 pixels apart both match there.
+std::vector<uint32_t> shiftedStripes(size_t width, size_t height, int shift, bool patch) {
+  std::vector<uint32_t> pixels(width * height);
+  const uint32_t colours[] = {0x00D04010, 0x0020A0A0, 0x00F0F0F0, 0x00303030, 0x0080C040};
+  for (size_t y = 0; y < height; ++y) {
+    for (size_t x = 0; x < width; ++x) {
+      const auto along =
+          static_cast<size_t>(static_cast<long>(x) + shift * static_cast<long>(y) + 64 * 1000);
+      uint32_t pixel = along % 64 == 0 ? 0x00D040A0 : colours[along / 64 % 5];
+      if (patch && x >= 300 && x < 364) pixel = along % 8 == 0 ? 0x00E0E020 : 0x00104060;
+      pixels[y * width + x] = pixel;
+    }
+  }
+  return pixels;
+}
+
+// Matches against the row above at each shift of their reach, from the farthest to either side to
+// one pixel, and where two shifts both match (the lower place to copy from taken): each gives its
+// known bytes on either path, and libpng decodes them exactly. These pin which matches are found;
+// a change of those changes them, and is measured (bench/ImageBenchmarks.cpp) before they are
+// renewed.
+TEST(PngEncoder, MatchesAgainstTheRowAboveAtEachShiftGiveTheKnownBytes) {
+  struct Case {
+    size_t width;
+    int shift;
+    bool patch;
+    size_t bytes;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {401, -16, false, 1577, 11618097929924846183u},
+      {401, -15, false, 1563, 10492223323048514018u},
+      {401, -6, false, 1567, 10736782292011533810u},
+      {401, -1, false, 1471, 3111796893164822248u},
+      {401, 1, false, 1306, 15303138999510582897u},
+      {401, 5, false, 1653, 10695393185463700238u},
+      {401, 6, false, 1734, 10077697756991213444u},
+      {401, 15, false, 2104, 8377314267290824029u},
+      {401, 16, false, 2035, 366684889667295410u},
+      {528, -16, false, 1812, 5604062855033662181u},
+      {528, 16, false, 2542, 865311230049802081u},
+      {325, -16, false, 1684, 4098273383682760544u},
+      {1000, 3, true, 4300, 4493813088475009083u},
+      {1000, -3, true, 4366, 12876928648428312226u},
+      {1000, 12, true, 4399, 9952673471708851589u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " pixels wide, moved " + std::to_string(c.shift) +
+                 (c.patch ? ", with lines" : ""));
+    const size_t height = 100;
+    const std::vector<uint32_t> pixels = shiftedStripes(c.width, height, c.shift, c.patch);
+    std::vector<unsigned char> first;
+    for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
+      const auto png =
+          DrawingPngEncoder::encode({c.width, height, c.width, pixels.data()}, 1, path);
+      uint64_t digest = 14695981039346656037u;  // FNV-1a
+      for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
+      EXPECT_EQ(png.size(), c.bytes);
+      EXPECT_EQ(digest, c.digest);
+      if (first.empty()) first = png;
+    }
+    size_t decodedWidth = 0, decodedHeight = 0;
+    std::vector<uint32_t> expected(pixels);
+    EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), expected);
+  }
+}
+
 TEST(PngEncoder, GivesTheKnownBytes) {
   struct Case {
     Kind kind;
