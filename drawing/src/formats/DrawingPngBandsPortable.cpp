@@ -8,6 +8,8 @@
 
 #include <libdeflate.h>
 
+#include <cstring>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -23,9 +25,34 @@ struct Isa {
     return DrawingDeflateRuns::equalPrefixScalar(a, b, limit);
   }
 
+  // The run finder's places where two bytes follow (see DrawingDeflateRuns::pairEqualBitsScalar),
+  // 8 a word: a byte of the two words' exclusive ors with the bytes sought is 0 only where both
+  // agree, found exactly (no borrow from one byte into the next), its top bit moved to bit k of
+  // the word's byte of results by a multiply. Plain loops of words that the compiler may also
+  // vectorise (as for the browser's WebAssembly).
   static void pairEqualBits(const unsigned char* window, unsigned char first, unsigned char second,
                             uint64_t* bits) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kOnes = 0x0101010101010101u, kLow = 0x7F7F7F7F7F7F7F7Fu;
+    const uint64_t a = kOnes * first, b = kOnes * second;
+    const auto load = [](const unsigned char* at) {
+      uint64_t word;
+      std::memcpy(&word, at, 8);
+      return word;
+    };
+    for (size_t half = 0; half < 2; ++half) {
+      uint64_t word = 0;
+      for (size_t k = 0; k < 8; ++k) {
+        const unsigned char* at = window + 64 * half + 8 * k;
+        const uint64_t differ = (load(at) ^ a) | (load(at + 1) ^ b);
+        const uint64_t same = ~(((differ & kLow) + kLow) | differ) & ~kLow;
+        word |= ((same >> 7) * 0x0102040810204080u) >> 56 << (8 * k);
+      }
+      bits[half] = word;
+    }
+#else
     DrawingDeflateRuns::pairEqualBitsScalar(window, first, second, bits);
+#endif
   }
 
 #if defined(__SSE2__)
