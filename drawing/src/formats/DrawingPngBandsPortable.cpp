@@ -1,6 +1,6 @@
 // The PNG encoder's hot loop for any processor, at the build's baseline instruction set: SSE2's
-// sum of absolute differences where the baseline has it (every x86-64), plain loops elsewhere
-// (the browser's WebAssembly, other processors).
+// compares and sum of absolute differences where the baseline has it (every x86-64), plain loops
+// elsewhere (the browser's WebAssembly, other processors).
 
 #include "Colour.h"
 #include "DrawingPngBands.h"
@@ -8,6 +8,7 @@
 
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -21,6 +22,80 @@ struct Isa {
     Colour::toRgbBytes(pixels, count, rgb);
   }
 
+#if defined(__SSE2__)
+  // 64 bytes a word: each compared with the bytes 1 and 3 before, 16 at a time, the results' top
+  // bits gathered.
+  static void equalBits(const unsigned char* bytes, size_t words, uint64_t* byte, uint64_t* pixel) {
+    const auto load = [](const unsigned char* at) {
+      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    };
+    const auto equal = [](__m128i a, __m128i b) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
+    };
+    for (size_t w = 0; w < words; ++w) {
+      uint64_t byteBits = 0, pixelBits = 0;
+      for (size_t part = 0; part < 4; ++part) {
+        const unsigned char* at = bytes + 64 * w + 16 * part;
+        const __m128i v = load(at);
+        byteBits |= equal(v, load(at - 1)) << (16 * part);
+        pixelBits |= equal(v, load(at - 3)) << (16 * part);
+      }
+      byte[w] = byteBits;
+      pixel[w] = pixelBits;
+    }
+  }
+
+  // The run finder's places where two bytes follow (see DrawingDeflateRuns::pairEqualBitsScalar),
+  // 16 at a time.
+  static void pairEqualBits(const unsigned char* window, unsigned char first, unsigned char second,
+                            uint64_t* bits) {
+    const __m128i a = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i b = _mm_set1_epi8(static_cast<char>(second));
+    for (size_t half = 0; half < 2; ++half) {
+      uint64_t word = 0;
+      for (size_t part = 0; part < 4; ++part) {
+        const unsigned char* at = window + 64 * half + 16 * part;
+        const __m128i both =
+            _mm_and_si128(_mm_cmpeq_epi8(load(at), a), _mm_cmpeq_epi8(load(at + 1), b));
+        word |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(both)))
+                << (16 * part);
+      }
+      bits[half] = word;
+    }
+  }
+
+  // The run finder's count of equal bytes (see DrawingDeflateRuns::equalPrefixScalar), 16 at a
+  // time.
+  static size_t equalPrefix(const unsigned char* a, const unsigned char* b, size_t limit) {
+    for (size_t length = 0; length < limit; length += 16) {
+      const auto same = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_cmpeq_epi8(load(a + length), load(b + length))));
+      if (same != 0xFFFFu) {
+        return std::min<size_t>(limit, length + static_cast<size_t>(__builtin_ctz(~same)));
+      }
+    }
+    return limit;
+  }
+
+  static __m128i load(const unsigned char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  }
+
+  // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
+  // instruction sums eight bytes at a time.
+  static uint64_t sum(const unsigned char* bytes, size_t n) {
+    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i total = _mm_setzero_si128();
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+      total = _mm_add_epi64(total, _mm_sad_epu8(_mm_xor_si128(v, bias), bias));
+    }
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(total)) +
+           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total))) +
+           DrawingPngBands::sumMagnitudesScalar(bytes + i, n - i);
+  }
+#else
   static size_t equalPrefix(const unsigned char* a, const unsigned char* b, size_t limit) {
     return DrawingDeflateRuns::equalPrefixScalar(a, b, limit);
   }
@@ -55,44 +130,6 @@ struct Isa {
 #endif
   }
 
-#if defined(__SSE2__)
-  // 64 bytes a word: each compared with the bytes 1 and 3 before, 16 at a time, the results' top
-  // bits gathered.
-  static void equalBits(const unsigned char* bytes, size_t words, uint64_t* byte, uint64_t* pixel) {
-    const auto load = [](const unsigned char* at) {
-      return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-    };
-    const auto equal = [](__m128i a, __m128i b) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, b))));
-    };
-    for (size_t w = 0; w < words; ++w) {
-      uint64_t byteBits = 0, pixelBits = 0;
-      for (size_t part = 0; part < 4; ++part) {
-        const unsigned char* at = bytes + 64 * w + 16 * part;
-        const __m128i v = load(at);
-        byteBits |= equal(v, load(at - 1)) << (16 * part);
-        pixelBits |= equal(v, load(at - 3)) << (16 * part);
-      }
-      byte[w] = byteBits;
-      pixel[w] = pixelBits;
-    }
-  }
-
-  // With the sign bit flipped, a byte's magnitude is its distance from 0x80, which the SAD
-  // instruction sums eight bytes at a time.
-  static uint64_t sum(const unsigned char* bytes, size_t n) {
-    const __m128i bias = _mm_set1_epi8(static_cast<char>(0x80));
-    __m128i total = _mm_setzero_si128();
-    size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-      total = _mm_add_epi64(total, _mm_sad_epu8(_mm_xor_si128(v, bias), bias));
-    }
-    return static_cast<uint64_t>(_mm_cvtsi128_si64(total)) +
-           static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(total, total))) +
-           DrawingPngBands::sumMagnitudesScalar(bytes + i, n - i);
-  }
-#else
   static void equalBits(const unsigned char* bytes, size_t words, uint64_t* byte, uint64_t* pixel) {
     for (size_t w = 0; w < words; ++w) {
       uint64_t byteBits = 0, pixelBits = 0;
