@@ -64,13 +64,16 @@ struct Isa {
     }
   }
 
-  // The run finder's count of equal bytes (see DrawingDeflateRuns::equalPrefixScalar), 16 at a
-  // time.
+  // The run finder's count of equal bytes (see DrawingDeflateRuns::equalPrefixScalar), 32 at a
+  // time (one test of two compares, as matches are long).
   static size_t equalPrefix(const unsigned char* a, const unsigned char* b, size_t limit) {
-    for (size_t length = 0; length < limit; length += 16) {
-      const auto same = static_cast<unsigned>(
-          _mm_movemask_epi8(_mm_cmpeq_epi8(load(a + length), load(b + length))));
-      if (same != 0xFFFFu) {
+    const auto equal = [](const unsigned char* x, const unsigned char* y) {
+      return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(x), load(y))));
+    };
+    for (size_t length = 0; length < limit; length += 32) {
+      const uint32_t low = equal(a + length, b + length);
+      const uint32_t same = low | equal(a + length + 16, b + length + 16) << 16;
+      if (same != 0xFFFFFFFFu) {
         return std::min<size_t>(limit, length + static_cast<size_t>(__builtin_ctz(~same)));
       }
     }
