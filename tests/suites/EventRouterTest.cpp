@@ -226,7 +226,7 @@ TEST(EventRouter, AMouseButtonIsSeenOnlyByTheWindowItWasUsedIn) {
   send({"xdotool", "click", "4"});
   updateWhenQueued([](const SDL_Event& e) { return e.type == SDL_MOUSEWHEEL; }, both);
   const auto wheels = [](DrawingInputState& state) {
-    const std::vector<SDL_Event> events = state.events();
+    const std::vector<SDL_Event>& events = state.events();
     return std::count_if(events.begin(), events.end(),
                          [](const SDL_Event& e) { return e.type == SDL_MOUSEWHEEL; });
   };

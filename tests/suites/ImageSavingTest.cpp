@@ -312,8 +312,7 @@ TEST(PngEncoder, MatchesAgainstTheRowAboveAtEachShiftGiveTheKnownBytes) {
       if (first.empty()) first = png;
     }
     size_t decodedWidth = 0, decodedHeight = 0;
-    std::vector<uint32_t> expected(pixels);
-    EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), expected);
+    EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
   }
 }
 

@@ -110,8 +110,8 @@ TEST(VideoRecorder, FramesDecodeBackAsRecordedInAVideoEveryPlayerOpens) {
       ASSERT_TRUE(video.add({c.width, c.height, c.stride, rows.data()})) << video.error();
       recorded.emplace_back();
       for (size_t y = 0; y < c.height; ++y) {
-        recorded.back().insert(recorded.back().end(), rows.begin() + y * c.stride,
-                               rows.begin() + y * c.stride + c.width);
+        const uint32_t* row = rows.data() + y * c.stride;
+        recorded.back().insert(recorded.back().end(), row, row + c.width);
       }
     }
     ASSERT_TRUE(video.finish()) << video.error();
