@@ -316,6 +316,41 @@ TEST(PngEncoder, MatchesAgainstTheRowAboveAtEachShiftGiveTheKnownBytes) {
   }
 }
 
+// Where literals are one byte in 16 of the sample's filtered bytes (a row's bytes and its filter
+// byte), matches against the row above are still looked for: stripes moved 5 pixels a row, their
+// left columns filled with noise, a pixel a row at a time, to just past that edge and just before
+// it, each give their known bytes on either path, and libpng decodes them exactly.
+TEST(PngEncoder, MatchesAgainstTheRowAboveAreLookedForAtTheEdgeOfFewLiterals) {
+  struct Case {
+    size_t noise;  // pixels of noise, down the columns from the top left
+    size_t bytes;
+    uint64_t digest;
+  };
+  const Case cases[] = {
+      {901, 5360, 1231682181816792058u},
+      {902, 5364, 1584535242794717177u},
+  };
+  const size_t width = 401, height = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.noise) + " pixels of noise");
+    std::vector<uint32_t> pixels = shiftedStripes(width, height, 5, false);
+    std::mt19937 random(3);
+    for (size_t k = 0; k < c.noise; ++k)
+      pixels[k % height * width + k / height] = random() & 0xFFFFFF;
+    std::vector<unsigned char> first;
+    for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
+      const auto png = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1, path);
+      uint64_t digest = 14695981039346656037u;  // FNV-1a
+      for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
+      EXPECT_EQ(png.size(), c.bytes);
+      EXPECT_EQ(digest, c.digest);
+      if (first.empty()) first = png;
+    }
+    size_t decodedWidth = 0, decodedHeight = 0;
+    EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
+  }
+}
+
 TEST(PngEncoder, GivesTheKnownBytes) {
   struct Case {
     Kind kind;
