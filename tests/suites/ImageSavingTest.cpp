@@ -247,18 +247,19 @@ TEST(PngEncoder, MatchesAtTheEndsOfTheirReachDecodeExactly) {
   }
 }
 
-// Slanted stripes of flat colours 64 pixels wide, each row the one above moved `shift` pixels to
-// the left (to the right where negative), with a pixel of a blend at each edge; with `patch`,
+// Slanted stripes of flat colours `stripe` pixels wide, each row the one above moved `shift` pixels
+// to the left (to the right where negative), with a pixel of a blend at each edge; with `patch`,
 // pixels 300-363 of each row are thin lines every 8 pixels, moved as the stripes are, so that
 // places 8 pixels apart both match there.
-std::vector<uint32_t> shiftedStripes(size_t width, size_t height, int shift, bool patch) {
+std::vector<uint32_t> shiftedStripes(size_t width, size_t height, int shift, bool patch,
+                                     size_t stripe = 64) {
   std::vector<uint32_t> pixels(width * height);
   const uint32_t colours[] = {0x00D04010, 0x0020A0A0, 0x00F0F0F0, 0x00303030, 0x0080C040};
   for (size_t y = 0; y < height; ++y) {
     for (size_t x = 0; x < width; ++x) {
-      const auto along =
-          static_cast<size_t>(static_cast<long>(x) + shift * static_cast<long>(y) + 64 * 1000);
-      uint32_t pixel = along % 64 == 0 ? 0x00D040A0 : colours[along / 64 % 5];
+      const auto along = static_cast<size_t>(static_cast<long>(x) + shift * static_cast<long>(y) +
+                                             static_cast<long>(stripe) * 1000);
+      uint32_t pixel = along % stripe == 0 ? 0x00D040A0 : colours[along / stripe % 5];
       if (patch && x >= 300 && x < 364) pixel = along % 8 == 0 ? 0x00E0E020 : 0x00104060;
       pixels[y * width + x] = pixel;
     }
@@ -348,6 +349,68 @@ TEST(PngEncoder, MatchesAgainstTheRowAboveAreLookedForAtTheEdgeOfFewLiterals) {
     }
     size_t decodedWidth = 0, decodedHeight = 0;
     EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
+  }
+}
+
+// Stripes moved a few pixels a row with one byte of a pixel changed, in one row or in every row, so
+// that literals end, or a match against the row above stops, at a byte of the case's choosing.
+// Each gives its known bytes on either path, and libpng decodes it exactly.
+struct ChangedStripes {
+  size_t stripe;  // pixels
+  int shift;
+  size_t width;
+  size_t row;  // the row changed; every row where it is the height
+  size_t x;
+  int channel;  // 0 blue, 1 green, 2 red
+  size_t bytes;
+  uint64_t digest;
+};
+
+void expectChangedStripesGiveTheKnownBytes(const ChangedStripes& c) {
+  const size_t height = 100;
+  std::vector<uint32_t> pixels = shiftedStripes(c.width, height, c.shift, false, c.stripe);
+  for (size_t y = 0; y < height; ++y) {
+    if (c.row == height || c.row == y) pixels[y * c.width + c.x] ^= 0x55u << (8 * c.channel);
+  }
+  std::vector<unsigned char> first;
+  for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
+    const auto png = DrawingPngEncoder::encode({c.width, height, c.width, pixels.data()}, 1, path);
+    uint64_t digest = 14695981039346656037u;  // FNV-1a
+    for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
+    EXPECT_EQ(png.size(), c.bytes);
+    EXPECT_EQ(digest, c.digest);
+    if (first.empty()) first = png;
+  }
+  size_t decodedWidth = 0, decodedHeight = 0;
+  EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
+}
+
+// A match against the row above of the shortest length taken, 128 bytes: the changed byte just
+// that far on from where it starts, in stripes narrow enough for it to pass the run after them.
+TEST(PngEncoder, MatchesAgainstTheRowAboveOfTheShortestLengthAreTaken) {
+  const ChangedStripes cases[] = {
+      {48, 5, 401, 50, 267, 0, 2271, 10779271048145133828u},
+      {40, -6, 401, 50, 183, 1, 1914, 13715089854778352741u},
+  };
+  for (const ChangedStripes& c : cases) {
+    SCOPED_TRACE(std::to_string(c.stripe) + "-pixel stripes moved " + std::to_string(c.shift) +
+                 ", pixel " + std::to_string(c.x) + " changed");
+    expectChangedStripesGiveTheKnownBytes(c);
+  }
+}
+
+// Matches against the row above from the last literals a search may look at, as near the row's
+// end as a match that may copy from 16 pixels to the right, and is 128 bytes or more, can start:
+// the changed byte of every row where that sets the end of the literals searched.
+TEST(PngEncoder, MatchesAgainstTheRowAboveAreLookedForAsNearTheRowEndAsTheyFit) {
+  const ChangedStripes cases[] = {
+      {64, 5, 401, 100, 341, 2, 1909, 3871862903181090500u},
+      {64, 5, 403, 100, 343, 2, 1933, 14537470502469109328u},
+  };
+  for (const ChangedStripes& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " pixels wide, pixel " + std::to_string(c.x) +
+                 " changed");
+    expectChangedStripesGiveTheKnownBytes(c);
   }
 }
 
