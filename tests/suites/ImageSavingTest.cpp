@@ -224,10 +224,6 @@ TEST(PngEncoder, RandomFramesDecodeExactlyWithLibpngAndPngcheck) {
   }
 }
 
-// The encoder's bytes depend on the pixels and the number of threads only: the same on every build
-// and processor, on either path. These pin its choices (filters, runs, Huffman codes, the block
-// header); a change of those changes them, and is measured (bench/ImageBenchmarks.cpp) before
-// they are renewed.
 // Matches against the row above at both ends of their reach, at widths where such a distance is
 // alone in the range of its distance code (1537 for rows of 496 pixels, 4096 for 1381), decode
 // exactly with libpng, and give the same bytes on either path.
@@ -265,6 +261,39 @@ std::vector<uint32_t> shiftedStripes(size_t width, size_t height, int shift, boo
     }
   }
   return pixels;
+}
+
+// Rows so wide that the row above is at deflate's farthest distance (32,768 bytes back, for a
+// match 16 pixels to the right in rows of 10,906 pixels) or past it: bands of 32 pixels, each of
+// its own colour, moved `shift` pixels to the right a row in the top half and to the left in the
+// bottom half, decode exactly with libpng and give the same bytes on either path.
+TEST(PngEncoder, WideRowsMatchOnlyWithinDeflatesReach) {
+  for (const size_t width : {10906, 10907, 10922}) {
+    for (const size_t shift : {1, 16}) {
+      SCOPED_TRACE(std::to_string(width) + " pixels wide, moved " + std::to_string(shift));
+      const size_t height = 64;
+      std::vector<uint32_t> bands(width + shift * height);
+      uint32_t seed = 12345;
+      for (size_t i = 0; i < bands.size(); i += 32) {
+        seed = seed * 1103515245u + 12345u;
+        std::fill(bands.begin() + static_cast<std::ptrdiff_t>(i),
+                  bands.begin() + static_cast<std::ptrdiff_t>(std::min(i + 32, bands.size())),
+                  seed >> 8);
+      }
+      std::vector<uint32_t> pixels(width * height);
+      for (size_t y = 0; y < height; ++y) {
+        const size_t from = y < height / 2 ? shift * (height - y) : shift * y;
+        std::copy_n(bands.begin() + static_cast<std::ptrdiff_t>(from), width,
+                    pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
+      }
+      const auto fastest = DrawingPngEncoder::encode({width, height, width, pixels.data()});
+      const auto portable = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1,
+                                                      DrawingPngEncoder::Path::Portable);
+      EXPECT_EQ(fastest, portable) << "the two paths give different bytes";
+      size_t decodedWidth = 0, decodedHeight = 0;
+      EXPECT_EQ(decodeWithLibpng(fastest, decodedWidth, decodedHeight), pixels);
+    }
+  }
 }
 
 // Matches against the row above at each shift of their reach, from the farthest to either side to
@@ -414,6 +443,10 @@ TEST(PngEncoder, MatchesAgainstTheRowAboveAreLookedForAsNearTheRowEndAsTheyFit) 
   }
 }
 
+// The encoder's bytes depend on the pixels and the number of threads only: the same on every build
+// and processor, on either path. These pin its choices (filters, runs, Huffman codes, the block
+// header); a change of those changes them, and is measured (bench/ImageBenchmarks.cpp) before
+// they are renewed.
 TEST(PngEncoder, GivesTheKnownBytes) {
   struct Case {
     Kind kind;

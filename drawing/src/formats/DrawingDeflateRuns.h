@@ -66,8 +66,10 @@ class DrawingDeflateRuns {
     starts[words] = 0;
 
     size_t j = 0;
-    // Where a match against the row above may start: far enough from the row's end.
-    const size_t matchEnd = above != nullptr && n >= kRowMatchStart ? n - kRowMatchStart + 1 : 0;
+    // Where a match against the row above may start: far enough from the row's end, and none in
+    // rows so long that the row above is out of deflate's reach.
+    const size_t matchEnd =
+        above != nullptr && n >= kRowMatchStart && rowAboveInReach(n) ? n - kRowMatchStart + 1 : 0;
     while (j < n) {
       const size_t mark = nextStart(starts, j, words, n);
       // The run there (none at the row's end), both measured and the longer taken (the byte run
@@ -95,6 +97,12 @@ class DrawingDeflateRuns {
       sink.run(run, pixelRun > byteRun ? 3 : 1);
       j = mark + run;
     }
+  }
+
+  // Whether every place a match against the row above may copy from, in rows of `n` bytes, is
+  // within deflate's farthest distance (rows of up to 10,906 pixels).
+  static constexpr bool rowAboveInReach(size_t n) {
+    return n + 3 * kRowMatchShifts <= DrawingDeflateTable::kMaxDistance;
   }
 
   // Bit p of `bits` (two words, p < 128) set where window[p] == first and window[p + 1] ==

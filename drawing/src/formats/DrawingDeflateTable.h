@@ -25,6 +25,8 @@ class DrawingDeflateTable {
   // symbols' first (kLiteralCodes), then the distance codes'.
   static constexpr int kDistanceCodes = 30;
   static constexpr int kSymbols = kLiteralCodes + kDistanceCodes;
+  // The farthest a match may copy from.
+  static constexpr size_t kMaxDistance = 32768;
 
   // The table for symbol frequencies (kSymbols of them). Without a distance past 3 among them,
   // the distance codes are 0 (distance 1) and 2 (distance 3) of one bit each; with one, every

@@ -175,8 +175,10 @@ const DrawingPngBands* DrawingPngBands::avx2() {
       __builtin_cpu_supports("vpclmulqdq") != 0 && __builtin_cpu_supports("pclmul") != 0
           ? crc32Folded
           : crc32Plain};
-  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi2") != 0 ? &bands
-                                                                                    : nullptr;
+  return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("bmi") != 0 &&
+                 __builtin_cpu_supports("bmi2") != 0
+             ? &bands
+             : nullptr;
 }
 
 #else

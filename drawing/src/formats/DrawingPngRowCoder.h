@@ -62,9 +62,10 @@ class DrawingPngRowCoder {
       const int64_t least = i < DrawingDeflateTable::kLiteralCodes ? 1 : 0;
       frequencies[i] = static_cast<uint64_t>(std::max(changed, least));
     }
+    // (Found only where every distance below is within deflate's reach.)
     const size_t reach = 3 * DrawingDeflateRuns::kRowMatchShifts;
-    for (size_t distance = n + 1 > reach ? n + 1 - reach : 1;
-         distance <= std::min<size_t>(n + 1 + reach, 32768); ++distance) {
+    for (size_t distance = n + 1 > reach ? n + 1 - reach : 1; distance <= n + 1 + reach;
+         ++distance) {
       uint64_t& count =
           frequencies[DrawingDeflateTable::kLiteralCodes +
                       static_cast<size_t>(DrawingDeflateTable::distanceSymbol(distance))];
