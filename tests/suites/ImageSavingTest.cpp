@@ -8,7 +8,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -266,33 +268,38 @@ std::vector<uint32_t> shiftedStripes(size_t width, size_t height, int shift, boo
 // Rows so wide that the row above is at deflate's farthest distance (32,768 bytes back, for a
 // match 16 pixels to the right in rows of 10,906 pixels) or past it: bands of 32 pixels, each of
 // its own colour, moved `shift` pixels to the right a row in the top half and to the left in the
-// bottom half, decode exactly with libpng and give the same bytes on either path.
+// bottom half, decode exactly with libpng and give the same bytes on either path, of the known
+// size (with matches against the row above up to 10,906 pixels, none past it).
 TEST(PngEncoder, WideRowsMatchOnlyWithinDeflatesReach) {
-  for (const size_t width : {10906, 10907, 10922}) {
-    for (const size_t shift : {1, 16}) {
-      SCOPED_TRACE(std::to_string(width) + " pixels wide, moved " + std::to_string(shift));
-      const size_t height = 64;
-      std::vector<uint32_t> bands(width + shift * height);
-      uint32_t seed = 12345;
-      for (size_t i = 0; i < bands.size(); i += 32) {
-        seed = seed * 1103515245u + 12345u;
-        std::fill(bands.begin() + static_cast<std::ptrdiff_t>(i),
-                  bands.begin() + static_cast<std::ptrdiff_t>(std::min(i + 32, bands.size())),
-                  seed >> 8);
-      }
-      std::vector<uint32_t> pixels(width * height);
-      for (size_t y = 0; y < height; ++y) {
-        const size_t from = y < height / 2 ? shift * (height - y) : shift * y;
-        std::copy_n(bands.begin() + static_cast<std::ptrdiff_t>(from), width,
-                    pixels.begin() + static_cast<std::ptrdiff_t>(y * width));
-      }
-      const auto fastest = DrawingPngEncoder::encode({width, height, width, pixels.data()});
-      const auto portable = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1,
-                                                      DrawingPngEncoder::Path::Portable);
-      EXPECT_EQ(fastest, portable) << "the two paths give different bytes";
-      size_t decodedWidth = 0, decodedHeight = 0;
-      EXPECT_EQ(decodeWithLibpng(fastest, decodedWidth, decodedHeight), pixels);
+  struct Case {
+    size_t width, shift, bytes;
+  };
+  const Case cases[] = {{10906, 1, 27944},  {10906, 16, 22391}, {10907, 1, 97919},
+                        {10907, 16, 97256}, {10922, 1, 98062},  {10922, 16, 97402}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " pixels wide, moved " + std::to_string(c.shift));
+    const size_t height = 64;
+    std::vector<uint32_t> bands(c.width + c.shift * height);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < bands.size(); i += 32) {
+      seed = seed * 1103515245u + 12345u;
+      std::fill(bands.begin() + static_cast<std::ptrdiff_t>(i),
+                bands.begin() + static_cast<std::ptrdiff_t>(std::min(i + 32, bands.size())),
+                seed >> 8);
     }
+    std::vector<uint32_t> pixels(c.width * height);
+    for (size_t y = 0; y < height; ++y) {
+      const size_t from = y < height / 2 ? c.shift * (height - y) : c.shift * y;
+      std::copy_n(bands.begin() + static_cast<std::ptrdiff_t>(from), c.width,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(y * c.width));
+    }
+    const auto fastest = DrawingPngEncoder::encode({c.width, height, c.width, pixels.data()});
+    const auto portable = DrawingPngEncoder::encode({c.width, height, c.width, pixels.data()}, 1,
+                                                    DrawingPngEncoder::Path::Portable);
+    EXPECT_EQ(fastest, portable) << "the two paths give different bytes";
+    EXPECT_EQ(fastest.size(), c.bytes);
+    size_t decodedWidth = 0, decodedHeight = 0;
+    EXPECT_EQ(decodeWithLibpng(fastest, decodedWidth, decodedHeight), pixels);
   }
 }
 
