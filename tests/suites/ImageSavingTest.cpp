@@ -245,6 +245,24 @@ TEST(PngEncoder, MatchesAtTheEndsOfTheirReachDecodeExactly) {
   }
 }
 
+// Encodes the frame on either path, each of which must give `bytes` bytes of FNV-1a digest
+// `digest`; returns the fastest path's file.
+std::vector<unsigned char> encodeToKnownBytes(const std::vector<uint32_t>& pixels, size_t width,
+                                              size_t height, unsigned threads, size_t bytes,
+                                              uint64_t digest) {
+  std::vector<unsigned char> first;
+  for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
+    const auto png =
+        DrawingPngEncoder::encode({width, height, width, pixels.data()}, threads, path);
+    uint64_t sum = 14695981039346656037u;  // FNV-1a
+    for (const unsigned char byte : png) sum = (sum ^ byte) * 1099511628211u;
+    EXPECT_EQ(png.size(), bytes);
+    EXPECT_EQ(sum, digest);
+    if (first.empty()) first = png;
+  }
+  return first;
+}
+
 // Slanted stripes of flat colours `stripe` pixels wide, each row the one above moved `shift` pixels
 // to the left (to the right where negative), with a pixel of a blend at each edge; with `patch`,
 // pixels 300-363 of each row are thin lines every 8 pixels, moved as the stripes are, so that
@@ -338,16 +356,7 @@ TEST(PngEncoder, MatchesAgainstTheRowAboveAtEachShiftGiveTheKnownBytes) {
                  (c.patch ? ", with lines" : ""));
     const size_t height = 100;
     const std::vector<uint32_t> pixels = shiftedStripes(c.width, height, c.shift, c.patch);
-    std::vector<unsigned char> first;
-    for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
-      const auto png =
-          DrawingPngEncoder::encode({c.width, height, c.width, pixels.data()}, 1, path);
-      uint64_t digest = 14695981039346656037u;  // FNV-1a
-      for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
-      EXPECT_EQ(png.size(), c.bytes);
-      EXPECT_EQ(digest, c.digest);
-      if (first.empty()) first = png;
-    }
+    const auto first = encodeToKnownBytes(pixels, c.width, height, 1, c.bytes, c.digest);
     size_t decodedWidth = 0, decodedHeight = 0;
     EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
   }
@@ -374,15 +383,7 @@ TEST(PngEncoder, MatchesAgainstTheRowAboveAreLookedForAtTheEdgeOfFewLiterals) {
     std::mt19937 random(3);
     for (size_t k = 0; k < c.noise; ++k)
       pixels[k % height * width + k / height] = random() & 0xFFFFFF;
-    std::vector<unsigned char> first;
-    for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
-      const auto png = DrawingPngEncoder::encode({width, height, width, pixels.data()}, 1, path);
-      uint64_t digest = 14695981039346656037u;  // FNV-1a
-      for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
-      EXPECT_EQ(png.size(), c.bytes);
-      EXPECT_EQ(digest, c.digest);
-      if (first.empty()) first = png;
-    }
+    const auto first = encodeToKnownBytes(pixels, width, height, 1, c.bytes, c.digest);
     size_t decodedWidth = 0, decodedHeight = 0;
     EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
   }
@@ -408,15 +409,7 @@ void expectChangedStripesGiveTheKnownBytes(const ChangedStripes& c) {
   for (size_t y = 0; y < height; ++y) {
     if (c.row == height || c.row == y) pixels[y * c.width + c.x] ^= 0x55u << (8 * c.channel);
   }
-  std::vector<unsigned char> first;
-  for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
-    const auto png = DrawingPngEncoder::encode({c.width, height, c.width, pixels.data()}, 1, path);
-    uint64_t digest = 14695981039346656037u;  // FNV-1a
-    for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
-    EXPECT_EQ(png.size(), c.bytes);
-    EXPECT_EQ(digest, c.digest);
-    if (first.empty()) first = png;
-  }
+  const auto first = encodeToKnownBytes(pixels, c.width, height, 1, c.bytes, c.digest);
   size_t decodedWidth = 0, decodedHeight = 0;
   EXPECT_EQ(decodeWithLibpng(first, decodedWidth, decodedHeight), pixels);
 }
@@ -477,14 +470,7 @@ TEST(PngEncoder, GivesTheKnownBytes) {
                  std::to_string(c.threads) + " threads");
     const size_t width = 401, height = 200;
     const std::vector<uint32_t> pixels = makePixels(width, height, c.kind, 45);
-    for (const auto path : {DrawingPngEncoder::Path::Fastest, DrawingPngEncoder::Path::Portable}) {
-      const auto png =
-          DrawingPngEncoder::encode({width, height, width, pixels.data()}, c.threads, path);
-      uint64_t digest = 14695981039346656037u;  // FNV-1a
-      for (const unsigned char byte : png) digest = (digest ^ byte) * 1099511628211u;
-      EXPECT_EQ(png.size(), c.bytes);
-      EXPECT_EQ(digest, c.digest);
-    }
+    encodeToKnownBytes(pixels, width, height, c.threads, c.bytes, c.digest);
   }
 }
 

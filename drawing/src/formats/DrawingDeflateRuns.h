@@ -99,12 +99,6 @@ class DrawingDeflateRuns {
     }
   }
 
-  // Whether every place a match against the row above may copy from, in rows of `n` bytes, is
-  // within deflate's farthest distance (rows of up to 10,906 pixels).
-  static constexpr bool rowAboveInReach(size_t n) {
-    return n + 3 * kRowMatchShifts <= DrawingDeflateTable::kMaxDistance;
-  }
-
   // Bit p of `bits` (two words, p < 128) set where window[p] == first and window[p + 1] ==
   // second: each instruction set's own loop gives the same bits as this plain one. Reads 129
   // bytes from `window`.
@@ -129,6 +123,12 @@ class DrawingDeflateRuns {
   }
 
  private:
+  // Whether every place a match against the row above may copy from, in rows of `n` bytes, is
+  // within deflate's farthest distance (rows of up to 10,906 pixels).
+  static constexpr bool rowAboveInReach(size_t n) {
+    return n + 3 * kRowMatchShifts <= DrawingDeflateTable::kMaxDistance;
+  }
+
   static DRAWING_INLINE uint64_t load64(const unsigned char* at) {
     uint64_t value;
     std::memcpy(&value, at, 8);
